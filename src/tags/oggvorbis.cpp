@@ -23,43 +23,6 @@ bool StartsWith(std::string_view s, const char* prefix) {
   return s.size() >= 7 && std::memcmp(s.data(), prefix, 7) == 0;
 }
 
-// The values of the comment names this class shows.
-struct TShownFields {
-  std::string title, artist, album, date, genre, comment;
-  uint16_t track = 0;
-  bool artistFromPerformer = false;
-  bool commentFromDescription = false;
-};
-
-uint16_t TrackNumber(const std::string& value) {
-  std::string_view v = value;
-  size_t slash = v.find('/');
-  if (slash != std::string_view::npos) v = v.substr(0, slash);
-  long long n = 0;
-  if (!ParseInteger(StripControls(v), n) || n < 0 || n > 0xFFFF) return 0;
-  return static_cast<uint16_t>(n);
-}
-
-TShownFields ShownFields(const TVorbisComment& c) {
-  TShownFields f;
-  f.title = c.Field("TITLE");
-  f.artist = c.Field("ARTIST");
-  if (f.artist.empty()) {
-    f.artist = c.Field("PERFORMER");
-    f.artistFromPerformer = !f.artist.empty();
-  }
-  f.album = c.Field("ALBUM");
-  f.track = TrackNumber(c.Field("TRACKNUMBER"));
-  f.date = c.Field("DATE");
-  f.genre = c.Field("GENRE");
-  f.comment = c.Field("COMMENT");
-  if (f.comment.empty()) {
-    f.comment = c.Field("DESCRIPTION");
-    f.commentFromDescription = !f.comment.empty();
-  }
-  return f;
-}
-
 // Granule position of the last page of the stream: the last page header of that
 // serial number found in the final stretch of the file (a page is at most 65,307 bytes).
 int64_t LastGranule(const TReadFile& file, uint64_t streamStart, uint32_t serial) {
@@ -109,7 +72,7 @@ bool TOggVorbis::ReadFromFile(const std::string& path) {
 
     samples_ = LastGranule(file, static_cast<uint64_t>(id3v2Size_), scan.first.serial);
 
-    TShownFields f = ShownFields(comments_);
+    TVorbisFields f = comments_.ShownFields();
     title_ = f.title;
     artist_ = f.artist;
     album_ = f.album;
@@ -208,7 +171,7 @@ bool TOggVorbis::SaveComments(const std::string& path, bool clearing) {
   // Edit the comments: a field whose value is the one the file shows stays untouched
   // (with every comment of its name); a changed field replaces the first comment of its
   // name in place and drops the others of that name; a new one is appended.
-  const TShownFields shown = ShownFields(old);
+  const TVorbisFields shown = old.ShownFields();
   struct TEdit {
     const char* name;
     const char* fallback;

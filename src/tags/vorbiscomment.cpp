@@ -84,6 +84,35 @@ std::string TVorbisComment::Field(std::string_view name) const {
   return {};
 }
 
+uint16_t TVorbisComment::TrackNumber(std::string_view v) {
+  size_t slash = v.find('/');
+  if (slash != std::string_view::npos) v = v.substr(0, slash);
+  long long n = 0;
+  if (!ParseInteger(StripControls(v), n) || n < 0 || n > 0xFFFF) return 0;
+  return static_cast<uint16_t>(n);
+}
+
+TVorbisFields TVorbisComment::ShownFields() const {
+  TVorbisFields f;
+  f.title = Field("TITLE");
+  f.artist = Field("ARTIST");
+  if (f.artist.empty()) {
+    f.artist = Field("PERFORMER");
+    f.artistFromPerformer = !f.artist.empty();
+  }
+  f.album = Field("ALBUM");
+  f.trackText = Field("TRACKNUMBER");
+  f.track = TrackNumber(f.trackText);
+  f.date = Field("DATE");
+  f.genre = Field("GENRE");
+  f.comment = Field("COMMENT");
+  if (f.comment.empty()) {
+    f.comment = Field("DESCRIPTION");
+    f.commentFromDescription = !f.comment.empty();
+  }
+  return f;
+}
+
 std::vector<std::string> TVorbisComment::Values(std::string_view name) const {
   const std::string upper = UpperAscii(name);
   std::vector<std::string> r;

@@ -9,6 +9,14 @@
 
 namespace qln {
 
+// The fields a Vorbis comment shows as a tag.
+struct TVorbisFields {
+  std::string title, artist, album, trackText, date, genre, comment;
+  uint16_t track = 0;               // the number before a "/" of TRACKNUMBER, 0 when none
+  bool artistFromPerformer = false;  // ARTIST was empty and PERFORMER stood in
+  bool commentFromDescription = false;
+};
+
 class TVorbisComment {
  public:
   TVorbisComment() = default;
@@ -39,6 +47,13 @@ class TVorbisComment {
   // ASCII case), stripped of leading and trailing characters of codes 0..32, as valid
   // UTF-8. Empty when there is none.
   std::string Field(std::string_view name) const;
+  // TITLE, ARTIST (PERFORMER when ARTIST is empty), ALBUM, TRACKNUMBER, DATE, GENRE and
+  // COMMENT (DESCRIPTION when COMMENT is empty).
+  TVorbisFields ShownFields() const;
+  // The number of a track text: the whole number before the first "/", 0 when there is
+  // none or it does not fit 16 bits.
+  static uint16_t TrackNumber(std::string_view text);
+
   // Every value of that name, in order, as stored.
   std::vector<std::string> Values(std::string_view name) const;
 

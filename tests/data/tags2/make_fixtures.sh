@@ -78,7 +78,8 @@ PY
 ff -i "$tmp/st44.wav" -c:a wmav2 -b:a 128k -fflags +bitexact \
    -metadata title="Ночной полёт" -metadata artist="坂本 龍一" -metadata album="WMA Album" \
    -metadata track=5 -metadata date=2001 -metadata genre=Electronic \
-   -metadata comment="WMA comment" -metadata copyright="(c) 2001" wma_tags.wma
+   -metadata comment="WMA comment" -metadata copyright="(c) 2001" \
+   -metadata "WM/Year=2002" -metadata "WM/Track=4" -metadata "WM/Description=Описание" wma_tags.wma
 ff -i "$tmp/mono22.wav" -c:a wmav1 -b:a 32k -fflags +bitexact -metadata title="Mono WMA" wma_mono.asf
 
 # ---- AAC (ADTS) --------------------------------------------------------------
