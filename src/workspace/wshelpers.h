@@ -1,0 +1,66 @@
+// Text, number and system helpers the workspace needs.
+//
+// TO BE REPLACED: these are private stand-ins for the shared helpers of
+// src/common (UpperCaseUmlaut, TextToInt, MilliSecondsToString, BestSize,
+// CutExtension, IsTypeInList, MatchesMask, FileOwner, VolumeLabel, ...). When a
+// shared helper lands, the workspace switches to it and its stand-in here goes.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qln::ws {
+
+// a-z and the UTF-8 forms of ä ö ü to upper case; every other byte unchanged.
+std::string UpperCaseUmlaut(std::string_view s);
+void UpperCaseUmlautInPlace(std::string& s);
+
+// Decimal digits, optionally after one leading "-" that is followed by something; true for "".
+bool IsIntegerText(std::string_view s);
+// "" -> -1; a decimal integer -> its value; anything else -> nullopt (the shared
+// helper raises a conversion error there).
+std::optional<int64_t> TryTextToInt(std::string_view s);
+
+std::string MilliSecondsToString(int64_t ms);
+// Number of ":" decides the form; fields that are not numbers count as 0.
+int64_t StringToMilliSeconds(std::string_view s);
+// "0.00 KB" / "0.00 MB" / "0.00 GB" with the locale's decimal separator.
+std::string BestSize(int64_t n);
+double StringToKBytes(std::string_view s);
+
+// Upper-case extension without the dot ("" when the name has none).
+std::string CutExtension(std::string_view path);
+// `list` is a type list such as "MP3, OGG, ".
+bool IsTypeInList(std::string_view path, std::string_view list);
+
+extern const char* const kMediaTypes;
+extern const char* const kPlaylistTypes;
+extern const char* const kEditableTypes;
+extern const char* const kID3v2Types;
+extern const char* const kID3v1Types;
+
+// Whole-text wildcard match: "*" any run, "?" one character (one UTF-8 sequence);
+// with ignoreCase, a-z match A-Z.
+bool MatchesMask(std::string_view text, std::string_view mask, bool ignoreCase);
+
+// File name and folder of a path ("/" separated; the folder keeps its trailing "/").
+std::string_view ExtractFileName(std::string_view path);
+std::string_view ExtractFilePath(std::string_view path);
+
+// The file's last-write time as the date in the locale's short date format, a
+// blank and the time in its long time format (time left out at midnight).
+std::string FileDateText(int64_t unixTime);
+// The inverse, for texts of that form; nullopt when the text is not one.
+std::optional<int64_t> ParseFileDateText(std::string_view text);
+
+// "host\user" of the file's owner uid ("\" alone when the user is unknown). Thread-safe, cached.
+std::string OwnerText(uint32_t uid);
+// The label of the file system with device number `dev` (the mount point's
+// by-label entry), or language text 128 with "%s" replaced by `root`. Thread-safe, cached.
+std::string VolumeLabelOf(uint64_t dev, const std::string& root);
+
+}  // namespace qln::ws
