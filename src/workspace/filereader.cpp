@@ -1,0 +1,98 @@
+#include "workspace/filereader.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "common/language.h"
+#include "workspace/wshelpers.h"
+
+namespace qln {
+
+namespace {
+
+// The values a reader fills; they start as for a file without tags or stream.
+struct TReadValues {
+  std::string artist, title, genre, album, track, year, comment, copyright, composer, encoder;
+  int64_t length = 0;
+  std::string bitrate;
+  int displayedTag = 176;
+};
+
+// Readers per type. Each fills `v` by the rules of its format and leaves the start
+// values when it cannot read the file.
+// SEAM: the format classes of src/tags plug in here as they land.
+void ReadMpeg(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadOgg(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadWma(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadMonkey(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadTwinVQ(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadAac(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadFlac(const std::string& /*path*/, TReadValues& /*v*/) {}
+void ReadCda(const std::string& /*path*/, TReadValues& /*v*/) {}
+
+}  // namespace
+
+int64_t FileSizeOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool ReadRowValues(const std::string& path, TRowValues& out) {
+  const std::string type = ws::CutExtension(path);
+  if (!ws::IsTypeInList(path, ws::kMediaTypes)) return false;
+
+  TReadValues v;
+  if (type == "MP1" || type == "MP2" || type == "MP3") ReadMpeg(path, v);
+  else if (type == "OGG") ReadOgg(path, v);
+  else if (type == "WMA" || type == "ASF") ReadWma(path, v);
+  else if (type == "APE" || type == "MPC") ReadMonkey(path, v);
+  else if (type == "VQF") ReadTwinVQ(path, v);
+  else if (type == "AAC") ReadAac(path, v);
+  else if (type == "FLAC") ReadFlac(path, v);
+  else if (type == "CDA") ReadCda(path, v);
+
+  struct stat st;
+  const bool found = stat(path.c_str(), &st) == 0;
+
+  auto& f = out.field;
+  f[fiFilename] = std::string(ws::ExtractFileName(path));
+  f[fiArtist] = std::move(v.artist);
+  f[fiTitle] = std::move(v.title);
+  f[fiLength] = std::to_string(v.length);
+  if (type == "CDA")
+    f[fiFilesize] = std::to_string(static_cast<int64_t>(std::trunc(v.length * 1411.2 / 8)));
+  else
+    f[fiFilesize] = std::to_string(found ? static_cast<int64_t>(st.st_size) : -1);
+  f[fiBitrate] = std::move(v.bitrate);
+  f[fiFiletype] = type;
+  f[fiGenre] = std::move(v.genre);
+  // A file that vanished has no time: the date stays empty.
+  out.fileTime.reset();
+  if (found) {
+    out.fileTime = static_cast<int64_t>(st.st_mtime);
+    f[fiFiledate] = ws::FileDateText(st.st_mtime);
+  } else {
+    f[fiFiledate].clear();
+  }
+  f[fiAlbum] = std::move(v.album);
+  f[fiTrack] = std::move(v.track);
+  f[fiYear] = std::move(v.year);
+  f[fiVolume] = found ? ws::VolumeLabelOf(st.st_dev, "/") : std::string();
+  f[fiPath] = std::string(ws::ExtractFilePath(path));
+  f[fiComment] = std::move(v.comment);
+  f[fiCopyright] = std::move(v.copyright);
+  f[fiComposer] = std::move(v.composer);
+  f[fiEncoder] = std::move(v.encoder);
+  f[fiDisplayedTag] = LanguageText(v.displayedTag);
+  f[fiFileOwner] = found ? ws::OwnerText(st.st_uid) : std::string("\\");
+  return true;
+}
+
+void ReadFileIntoRow(TWorkspace& ws, const std::string& path, int position) {
+  TRowValues values;
+  if (ReadRowValues(path, values)) ws.InsertRow(position, values);
+}
+
+}  // namespace qln

@@ -1,0 +1,144 @@
+#include "workspace/search.h"
+
+#include <cstring>
+
+#include "common/language.h"
+#include "common/uihost.h"
+
+namespace qln {
+
+namespace {
+
+void FoldAscii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+size_t CharLen(unsigned char c) {
+  if (c < 0xC0) return 1;
+  if (c < 0xE0) return 2;
+  if (c < 0xF0) return 3;
+  return 4;
+}
+
+// Length of the match of `piece` ("?" = any one character) at `pos`, or npos.
+size_t MatchAt(const std::string& text, size_t pos, const std::string& piece) {
+  size_t t = pos;
+  for (char c : piece) {
+    if (t >= text.size()) return std::string::npos;
+    if (c == '?') {
+      t += std::min(CharLen(static_cast<unsigned char>(text[t])), text.size() - t);
+    } else {
+      if (text[t] != c) return std::string::npos;
+      ++t;
+    }
+  }
+  return t - pos;
+}
+
+}  // namespace
+
+TRowMatcher::TRowMatcher(const std::string& searchText, const TSearchOptions& options)
+    : options_(options) {
+  // Every blank ends a word, so two blanks make an empty word (which matches all).
+  size_t start = 0;
+  for (;;) {
+    const size_t blank = searchText.find(' ', start);
+    std::string word = searchText.substr(start, blank == std::string::npos ? std::string::npos
+                                                                            : blank - start);
+    if (!options_.caseSensitive) FoldAscii(word);
+    TPattern p;
+    size_t s = 0;
+    for (;;) {
+      const size_t star = word.find('*', s);
+      std::string piece = word.substr(s, star == std::string::npos ? std::string::npos : star - s);
+      if (!piece.empty()) p.pieces.push_back(std::move(piece));
+      if (star == std::string::npos) break;
+      s = star + 1;
+    }
+    patterns_.push_back(std::move(p));
+    if (blank == std::string::npos) break;
+    start = blank + 1;
+  }
+}
+
+// "*" + word + "*": the pieces between the stars must occur in order without
+// overlapping; taking each at its leftmost place is enough.
+bool TRowMatcher::MatchPattern(const TPattern& p, const std::string& text) const {
+  size_t pos = 0;
+  for (const std::string& piece : p.pieces) {
+    if (piece.find('?') == std::string::npos) {
+      const size_t at = text.find(piece, pos);
+      if (at == std::string::npos) return false;
+      pos = at + piece.size();
+      continue;
+    }
+    bool found = false;
+    for (size_t at = pos; at < text.size(); ++at) {
+      const size_t len = MatchAt(text, at, piece);
+      if (len != std::string::npos) {
+        pos = at + len;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool TRowMatcher::MatchesText(std::string rowText) const {
+  if (!options_.caseSensitive) FoldAscii(rowText);
+  for (const TPattern& p : patterns_) {
+    const bool m = MatchPattern(p, rowText);
+    if (options_.orCombination && m) return true;
+    if (!options_.orCombination && !m) return false;
+  }
+  return !options_.orCombination;
+}
+
+bool TRowMatcher::Matches(const TWorkspace& ws, int row) const {
+  buffer_.clear();
+  for (int f = 0; f < kFieldCount; ++f) {
+    buffer_ += ' ';
+    ws.AppendField(row, f, buffer_);
+  }
+  if (!options_.caseSensitive) FoldAscii(buffer_);
+  for (const TPattern& p : patterns_) {
+    const bool m = MatchPattern(p, buffer_);
+    if (options_.orCombination && m) return true;
+    if (!options_.orCombination && !m) return false;
+  }
+  return !options_.orCombination;
+}
+
+int FindNextRow(const TWorkspace& ws, const std::string& searchText,
+                const TSearchOptions& options, int start) {
+  TRowMatcher matcher(searchText, options);
+  for (int r = std::max(start, 0); r < ws.RowCount(); ++r)
+    if (matcher.Matches(ws, r)) return r;
+  return -1;
+}
+
+int TSearchState::Search(TWorkspace& ws) {
+  lastHit = -1;
+  return Run(ws, 0);
+}
+
+int TSearchState::SearchAgain(TWorkspace& ws) { return Run(ws, lastHit + 1); }
+
+int TSearchState::Run(TWorkspace& ws, int start) {
+  const int r = FindNextRow(ws, text, options, start);
+  if (r >= 0) {
+    ws.SetAllHighlighted(false);
+    ws.SetHighlighted(r, true);
+    lastHit = r;
+    return r;
+  }
+  const int answer = UIHost().MessageBox(LanguageText(107), "", mkQuestion, mbYesNo);
+  // From the first row a second run finds nothing new: asking once is enough.
+  if (answer == mrYes && start > 0) return Search(ws);
+  return -1;
+}
+
+}  // namespace qln
