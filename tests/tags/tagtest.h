@@ -53,3 +53,29 @@ class TFileSizeLimit {
 };
 
 }  // namespace qln::test
+
+namespace qln::test {
+
+// Builders for ID3v2 tags in tests.
+inline std::string BE(uint32_t v, int n) {
+  std::string s;
+  for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+inline std::string Syncsafe(uint32_t v) {
+  return Bytes({int((v >> 21) & 0x7F), int((v >> 14) & 0x7F), int((v >> 7) & 0x7F), int(v & 0x7F)});
+}
+inline std::string Id3Frame(int ver, const std::string& id, const std::string& data, int f1 = 0,
+                            int f2 = 0) {
+  if (ver == 2) return id + BE(uint32_t(data.size()), 3) + data;
+  std::string size = ver == 4 ? Syncsafe(uint32_t(data.size())) : BE(uint32_t(data.size()), 4);
+  return id + size + Bytes({f1, f2}) + data;
+}
+inline std::string Id3Tag(int ver, const std::string& frames, int flags = 0, size_t padding = 0) {
+  return "ID3" + Bytes({ver, 0, flags}) + Syncsafe(uint32_t(frames.size() + padding)) + frames +
+         std::string(padding, '\0');
+}
+// A text frame body in encoding 0.
+inline std::string Latin(const std::string& s) { return std::string(1, '\0') + s; }
+
+}  // namespace qln::test
