@@ -72,6 +72,6 @@ int TFLACfile::BitRate() const {
   return static_cast<int>(std::lround(channels_ * static_cast<double>(sampleRate_) * bitsPerSample_ / 1000.0));
 }
 
-std::string TFLACfile::Vendor() const { return SanitizeUtf8(StripControls(comments_.Vendor())); }
+std::string TFLACfile::Vendor() const { return SanitizeUtf8(Trim(comments_.Vendor())); }
 
 }  // namespace qln

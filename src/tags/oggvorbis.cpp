@@ -80,7 +80,7 @@ bool TOggVorbis::ReadFromFile(const std::string& path) {
     date_ = f.date;
     genre_ = f.genre;
     comment_ = f.comment;
-    vendor_ = SanitizeUtf8(StripControls(comments_.Vendor()));
+    vendor_ = SanitizeUtf8(Trim(comments_.Vendor()));
     return true;
   } catch (...) {
     return false;
@@ -179,7 +179,7 @@ bool TOggVorbis::SaveComments(const std::string& path, bool clearing) {
     bool changed;
     bool fromFallback;
   };
-  auto text = [](const std::string& v) { return SanitizeUtf8(StripControls(v)); };
+  auto text = [](const std::string& v) { return SanitizeUtf8(Trim(v)); };
   const std::string trackText = track_ ? std::to_string(track_) : std::string();
   TEdit edits[] = {
       {"TITLE", nullptr, text(title_), text(title_) != shown.title, false},

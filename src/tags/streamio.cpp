@@ -8,19 +8,10 @@ uint64_t LeadingID3v2Size(const TReadFile& file) {
   uint8_t h[10];
   if (!file.ReadExact(0, h, sizeof h)) return 0;
   if (std::memcmp(h, "ID3", 3) != 0) return 0;
-  uint64_t size = (static_cast<uint64_t>(h[6] & 0x7F) << 21) | ((h[7] & 0x7F) << 14) |
-                  ((h[8] & 0x7F) << 7) | (h[9] & 0x7F);
-  size += 10;
+  uint64_t size = tagbytes::Syncsafe32(h + 6) + 10ull;
   if (h[5] & 0x10) size += 10;  // footer
   if (size > file.Size()) return 0;
   return size;
-}
-
-std::string StripControls(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 bool ParseInteger(std::string_view s, long long& value) {

@@ -80,7 +80,7 @@ std::string_view TVorbisComment::ValueOf(std::string_view item) {
 std::string TVorbisComment::Field(std::string_view name) const {
   const std::string upper = UpperAscii(name);
   for (auto it = items_.rbegin(); it != items_.rend(); ++it)
-    if (NameOf(*it) == upper) return SanitizeUtf8(StripControls(ValueOf(*it)));
+    if (NameOf(*it) == upper) return SanitizeUtf8(Trim(ValueOf(*it)));
   return {};
 }
 
@@ -88,7 +88,7 @@ uint16_t TVorbisComment::TrackNumber(std::string_view v) {
   size_t slash = v.find('/');
   if (slash != std::string_view::npos) v = v.substr(0, slash);
   long long n = 0;
-  if (!ParseInteger(StripControls(v), n) || n < 0 || n > 0xFFFF) return 0;
+  if (!ParseInteger(Trim(v), n) || n < 0 || n > 0xFFFF) return 0;
   return static_cast<uint16_t>(n);
 }
 

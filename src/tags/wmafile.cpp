@@ -88,7 +88,7 @@ void ReadExtendedContent(std::string_view obj, TFileData& d) {
   TCursor c{obj, 24};
   const uint16_t count = c.U16();
   for (uint32_t i = 0; i < count && c.ok; ++i) {
-    const std::string name = UpperAscii(StripControls(c.Text(c.U16())));
+    const std::string name = UpperAscii(Trim(c.Text(c.U16())));
     const uint16_t type = c.U16();
     const uint16_t length = c.U16();
     if (!c.ok) break;
@@ -170,14 +170,14 @@ bool TWMAfile::ReadFromFile(const std::string& path) {
     sampleRate_ = static_cast<int32_t>(d.sampleRate);
     duration_ = static_cast<double>(fileSize_) * 8.0 / d.maxBitRate;
     bitRate_ = static_cast<int32_t>(d.byteRate * 8 / 1000);
-    title_ = StripControls(d.title);
-    artist_ = StripControls(d.artist);
-    album_ = StripControls(d.album);
-    year_ = StripControls(d.year);
-    genre_ = StripControls(d.genre);
-    comment_ = StripControls(d.comment);
+    title_ = Trim(d.title);
+    artist_ = Trim(d.artist);
+    album_ = Trim(d.album);
+    year_ = Trim(d.year);
+    genre_ = Trim(d.genre);
+    comment_ = Trim(d.comment);
     long long n = 0;
-    track_ = ParseInteger(StripControls(d.track), n) && n >= INT32_MIN && n <= INT32_MAX
+    track_ = ParseInteger(Trim(d.track), n) && n >= INT32_MIN && n <= INT32_MAX
                  ? static_cast<int32_t>(n) : 0;
     return true;
   } catch (...) {
