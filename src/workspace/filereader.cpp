@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "common/language.h"
+#include "tags/flacfile.h"
+#include "tags/id3v1.h"
+#include "tags/oggvorbis.h"
+#include "tags/wmafile.h"
 #include "workspace/wshelpers.h"
 
 namespace qln {
@@ -19,17 +23,92 @@ struct TReadValues {
   int displayedTag = 176;
 };
 
+int64_t Millis(double seconds) {
+  const double ms = std::trunc(seconds * 1000);
+  return ms > 0 && ms < 9.2e18 ? static_cast<int64_t>(ms) : 0;
+}
+
+// channels x bits x rate / 1000, rounded to the nearest (ties to even).
+std::string RateText(double channels, double bits, double rate) {
+  return std::to_string(static_cast<int64_t>(std::nearbyint(channels * bits * rate / 1000)));
+}
+
+void ID3v1Values(const TID3v1& t, TReadValues& v) {
+  v.artist = t.Artist();
+  v.title = t.Title();
+  v.genre = t.Genre();
+  v.album = t.Album();
+  v.track = std::to_string(t.Track());
+  v.year = t.Year();
+  v.comment = t.Comment();
+  v.copyright.clear();
+  v.composer.clear();
+  v.encoder.clear();
+  v.displayedTag = 80;
+}
+
 // Readers per type. Each fills `v` by the rules of its format and leaves the start
 // values when it cannot read the file.
-// SEAM: the format classes of src/tags plug in here as they land.
+// SEAM: the MPEG, ID3v2, Monkey's Audio, TwinVQ, AAC and CD track classes plug in
+// here as they land.
 void ReadMpeg(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadOgg(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadWma(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadMonkey(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadTwinVQ(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadAac(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadFlac(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadCda(const std::string& /*path*/, TReadValues& /*v*/) {}
+
+void ReadOgg(const std::string& path, TReadValues& v) {
+  TOggVorbis ogg;
+  if (!ogg.ReadFromFile(path) || !ogg.Valid()) return;
+  v.title = ogg.Title();
+  v.artist = ogg.Artist();
+  v.album = ogg.Album();
+  v.track = std::to_string(ogg.Track());
+  v.year = ogg.Date();
+  v.genre = ogg.Genre();
+  v.comment = ogg.Comment();
+  v.length = Millis(ogg.Duration());
+  v.bitrate = std::to_string(ogg.BitRate());
+  v.displayedTag = 174;
+}
+
+void ReadWma(const std::string& path, TReadValues& v) {
+  TWMAfile wma;
+  if (!wma.ReadFromFile(path) || !wma.Valid()) return;
+  v.title = wma.Title();
+  v.artist = wma.Artist();
+  v.album = wma.Album();
+  v.track = std::to_string(wma.Track());
+  v.year = wma.Year();
+  v.genre = wma.Genre();
+  v.comment = wma.Comment();
+  v.length = Millis(wma.Duration());
+  v.bitrate = std::to_string(wma.BitRate());
+  v.displayedTag = 174;
+}
+
+// FLAC rows show the Vorbis comment as the file's own tag, as Ogg rows do; a file
+// without comments falls back to an ID3v2, then an ID3v1 tag.
+void ReadFlac(const std::string& path, TReadValues& v) {
+  TFLACfile flac;
+  if (!flac.ReadFromFile(path) || !flac.Valid()) return;
+  if (flac.Exists()) {
+    v.title = flac.Title();
+    v.artist = flac.Artist();
+    v.album = flac.Album();
+    v.track = std::to_string(flac.Track());
+    v.year = flac.Date();
+    v.genre = flac.Genre();
+    v.comment = flac.Comment();
+    v.displayedTag = 174;
+  } else {
+    // SEAM: the ID3v2 tag comes first once its reader lands.
+    TID3v1 id3v1;
+    if (id3v1.ReadFromFile(path) && id3v1.Exists()) ID3v1Values(id3v1, v);
+  }
+  v.length = Millis(flac.Duration());
+  v.bitrate = RateText(flac.Channels(), flac.BitsPerSample(), flac.SampleRate());
+}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/helpers.h"
 #include "common/safefile.h"
 #include "workspace/adding.h"
 #include "workspace/wsaction.h"
@@ -81,21 +82,6 @@ std::string IniValue(const std::vector<std::pair<std::string, std::string>>& val
   for (const auto& [name, value] : values)
     if (name == k) return value;
   return {};
-}
-
-// Every "&apos;" becomes "'"; no other entity is decoded.
-std::string UnescapeApos(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    if (s.compare(i, 6, "&apos;") == 0) {
-      out += '\'';
-      i += 6;
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -274,7 +260,7 @@ void ImportPlaylist(TWorkspace& ws, const std::string& path) {
       const size_t start = at + kMarker.size();
       const size_t end = line.find('"', start);
       std::string e = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      e = UnescapeApos(e);
+      UnescapeApos(e);  // no other entity is decoded
       const std::string resolved = ResolvePlaylistEntry(e, path);
       if (!resolved.empty()) ws.PendingFiles.push_back(resolved);
     }

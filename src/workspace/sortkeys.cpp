@@ -37,14 +37,6 @@ uint64_t LengthKey(std::optional<int64_t> v) {
 }
 
 namespace {
-// Rounds num / 2^shift to the nearest integer, ties to even (what "%.2f" does
-// with the exact binary value).
-uint64_t RoundShift(uint64_t num, int shift) {
-  uint64_t q = num >> shift, r = num & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-  if (r > half || (r == half && (q & 1))) ++q;
-  return q;
-}
-
 uint64_t DoubleKey(double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);
@@ -54,21 +46,17 @@ uint64_t DoubleKey(double d) {
 }  // namespace
 
 double SizeKeyValue(int64_t v) {
-  if (v >= 0 && v < 0x80000000ll) {
-    const uint64_t u = static_cast<uint64_t>(v);
-    // Hundredths of the unit shown, rounded as the text is.
-    if (u < 1048576) {
-      const uint64_t c = RoundShift(u * 25, 8);
-      return static_cast<double>(c / 100) + static_cast<double>(c % 100) / 1024;
-    }
-    if (u < 1073741824) {
-      const uint64_t c = RoundShift(u * 25, 18);
-      return static_cast<double>(c / 100) * 1024 + static_cast<double>(c % 100);
-    }
-    const uint64_t c = RoundShift(u * 25, 28);
-    return static_cast<double>(c / 100) * 1048576 + static_cast<double>(c % 100) * 1024;
-  }
-  return StringToKBytes(BestSize(v));
+  if (v < 0) return StringToKBytes(BestSize(v));
+  // The hundredths of the unit the text shows (rounded half up), read back as
+  // StringToKBytes reads them.
+  const int shift = v < 1048576 ? 10 : v < 1073741824 ? 20 : 30;
+  const unsigned __int128 n = static_cast<unsigned __int128>(v) * 100 +
+                              (static_cast<unsigned __int128>(1) << (shift - 1));
+  const uint64_t h = static_cast<uint64_t>(n >> shift);
+  const double whole = static_cast<double>(h / 100), frac = static_cast<double>(h % 100);
+  if (shift == 10) return whole + frac / 1024;
+  if (shift == 20) return whole * 1024 + frac;
+  return whole * 1048576 + frac * 1024;
 }
 
 uint64_t SizeKey(std::optional<int64_t> v) { return DoubleKey(v ? SizeKeyValue(*v) : 0.0); }

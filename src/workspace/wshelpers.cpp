@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -14,207 +16,63 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "common/helpers.h"
 #include "common/language.h"
 
 namespace qln::ws {
 
-const char* const kMediaTypes = "AAC, APE, ASF, FLAC, MP1, MP2, MP3, MPC, OGG, VQF, WMA, CDA, ";
-const char* const kPlaylistTypes = "M3U, PLS, WPL, FPL, ";
-const char* const kEditableTypes = "AAC, APE, MP1, MP2, MP3, MPC, OGG, ";
-const char* const kID3v2Types = "AAC, FLAC, MP1, MP2, MP3, OGG, APE, MPC, ";
-const char* const kID3v1Types = "FLAC, MP1, MP2, MP3, OGG, APE, MPC, ";
+const char* const kMediaTypes = MediaTypes;
+const char* const kPlaylistTypes = PlaylistTypes;
+const char* const kEditableTypes = EditableTypes;
+const char* const kID3v2Types = ID3v2Types;
+const char* const kID3v1Types = ID3v1Types;
 
-void UpperCaseUmlautInPlace(std::string& s) {
-  const size_t n = s.size();
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 'a' && c <= 'z') {
-      s[i] = static_cast<char>(c - 32);
-    } else if (c == 0xC3 && i + 1 < n) {
-      unsigned char d = static_cast<unsigned char>(s[i + 1]);
-      if (d == 0xA4 || d == 0xB6 || d == 0xBC) s[i + 1] = static_cast<char>(d - 0x20);
-      ++i;
-    }
-  }
-}
+void UpperCaseUmlautInPlace(std::string& s) { s = qln::UpperCaseUmlaut(std::move(s)); }
 
-std::string UpperCaseUmlaut(std::string_view s) {
-  std::string r(s);
-  UpperCaseUmlautInPlace(r);
-  return r;
-}
+std::string UpperCaseUmlaut(std::string_view s) { return qln::UpperCaseUmlaut(std::string(s)); }
 
-bool IsIntegerText(std::string_view s) {
-  size_t i = 0;
-  if (!s.empty() && s[0] == '-') {
-    if (s.size() == 1) return false;
-    i = 1;
-  }
-  for (; i < s.size(); ++i)
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
+bool IsIntegerText(std::string_view s) { return qln::IsIntegerText(s); }
 
 std::optional<int64_t> TryTextToInt(std::string_view s) {
   if (s.empty()) return -1;
-  if (!IsIntegerText(s)) return std::nullopt;
+  if (!qln::IsIntegerText(s)) return std::nullopt;
   int64_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
-namespace {
-std::string Pad2(int64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02lld", static_cast<long long>(v));
-  return buf;
-}
-}  // namespace
-
 std::string MilliSecondsToString(int64_t ms) {
-  const double msd = static_cast<double>(ms);
-  if (msd / 86400000.0 >= 1) {
-    int64_t days = static_cast<int64_t>(msd / 86400000.0);
-    int64_t hours = static_cast<int64_t>((msd - days * 86400000.0) / 3600000.0);
-    int64_t rest = ms - hours * 3600000 - days * 86400000;
-    int64_t minutes = rest / 60000;
-    int64_t seconds = (rest - minutes * 60000) / 1000;
-    return std::to_string(days) + ":" + Pad2(hours) + ":" + Pad2(minutes) + ":" + Pad2(seconds);
-  }
-  if (msd / 3600000.0 >= 1) {
-    int64_t hours = static_cast<int64_t>(msd / 3600000.0);
-    int64_t rest = ms - hours * 3600000;
-    int64_t minutes = rest / 60000;
-    int64_t seconds = (rest % 60000) / 1000;
-    return std::to_string(hours) + ":" + Pad2(minutes) + ":" + Pad2(seconds);
-  }
-  int64_t minutes = static_cast<int64_t>(msd / 60000.0);
-  int64_t seconds = (ms - minutes * 60000) / 1000;
-  return std::to_string(minutes) + ":" + Pad2(seconds);
+  return qln::MilliSecondsToString(
+      static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX)));
 }
-
-namespace {
-int64_t FieldValue(std::string_view s) { return TryTextToInt(s).value_or(0); }
-}  // namespace
 
 int64_t StringToMilliSeconds(std::string_view s) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ':') {
-      parts.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
+  try {
+    return qln::StringToMilliSeconds(std::string(s));
+  } catch (const std::exception&) {
+    return 0;  // a field that is no number
   }
-  static const int64_t unit2[] = {60000, 1000};
-  static const int64_t unit3[] = {3600000, 60000, 1000};
-  static const int64_t unit4[] = {86400000, 3600000, 60000, 1000};
-  const int64_t* units = nullptr;
-  if (parts.size() == 2) units = unit2;
-  else if (parts.size() == 3) units = unit3;
-  else if (parts.size() == 4) units = unit4;
-  else return 0;
-  int64_t r = 0;
-  for (size_t i = 0; i < parts.size(); ++i) r += FieldValue(parts[i]) * units[i];
-  return r;
 }
 
-std::string BestSize(int64_t n) {
-  const uint32_t u = static_cast<uint32_t>(n);
-  const int32_t sgn = static_cast<int32_t>(u);
-  double v;
-  const char* unit;
-  if (n >= 0x80000000ll) {
-    // Sizes beyond 32 bits (files of 2 GiB and more) are shown as they are.
-    v = static_cast<double>(n) / 1024.0 / 1024.0 / 1024.0;
-    unit = "GB";
-  } else if (u < 1048576u) {
-    v = u / 1024.0;
-    unit = "KB";
-  } else if (u <= 1073741823u) {
-    v = u / 1024.0 / 1024.0;
-    unit = "MB";
-  } else {
-    v = sgn / 1024.0 / 1024.0 / 1024.0;
-    unit = "GB";
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f %s", v, unit);
-  return buf;
-}
+std::string BestSize(int64_t n) { return qln::BestSize(n); }
 
 double StringToKBytes(std::string_view s) {
-  const size_t L = s.size();
-  if (L < 6) return 0;
-  const double fraction = static_cast<double>(FieldValue(s.substr(L - 5, 2)));
-  const double whole = static_cast<double>(FieldValue(s.substr(0, L - 6)));
-  std::string up = UpperCaseUmlaut(s);
-  double r = 0;
-  if (up.find("GB") != std::string::npos) r = whole * 1048576 + fraction * 1024;
-  if (up.find("MB") != std::string::npos) r = whole * 1024 + fraction;
-  if (up.find("KB") != std::string::npos) r = whole + fraction / 1024;
-  return r;
+  try {
+    return qln::StringToKBytes(std::string(s));
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
-std::string CutExtension(std::string_view path) {
-  if (path.size() <= 1 || path.find('.') == std::string_view::npos) return {};
-  size_t i = path.size();  // 1-based position
-  while (path[i - 2] != '.' && i - 1 != 1) --i;
-  return UpperCaseUmlaut(path.substr(i - 1));
-}
+std::string CutExtension(std::string_view path) { return qln::CutExtension(path); }
 
 bool IsTypeInList(std::string_view path, std::string_view list) {
-  const std::string t = CutExtension(path);
-  if (t.empty()) return false;
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(", ", start);
-    if (end == std::string_view::npos) end = list.size();
-    if (list.substr(start, end - start) == t) return true;
-    start = end + 2;
-  }
-  return false;
+  return qln::IsTypeInList(path, list);
 }
-
-namespace {
-size_t Utf8Len(unsigned char c) {
-  if (c < 0xC0) return 1;
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  return 4;
-}
-char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-}  // namespace
 
 bool MatchesMask(std::string_view text, std::string_view mask, bool ignoreCase) {
-  // Iterative glob with one backtrack point (the last "*"): linear in practice.
-  size_t t = 0, m = 0;
-  size_t starM = std::string_view::npos, starT = 0;
-  while (t < text.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starM = m++;
-      starT = t;
-      continue;
-    }
-    if (m < mask.size() && mask[m] == '?') {
-      size_t len = std::min(Utf8Len(static_cast<unsigned char>(text[t])), text.size() - t);
-      t += len;
-      ++m;
-      continue;
-    }
-    if (m < mask.size() &&
-        (ignoreCase ? Up(mask[m]) == Up(text[t]) : mask[m] == text[t])) {
-      ++t;
-      ++m;
-      continue;
-    }
-    if (starM == std::string_view::npos) return false;
-    m = starM + 1;
-    t = ++starT;
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return qln::MatchesMask(text, mask, ignoreCase);
 }
 
 std::string_view ExtractFileName(std::string_view path) {

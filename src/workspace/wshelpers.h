@@ -1,9 +1,9 @@
-// Text, number and system helpers the workspace needs.
+// Text, number and system helpers as the workspace uses them: the shared helpers
+// of common/helpers.h in the forms the row store needs (64-bit, no exceptions),
+// and the file-system values of a row.
 //
-// TO BE REPLACED: these are private stand-ins for the shared helpers of
-// src/common (UpperCaseUmlaut, TextToInt, MilliSecondsToString, BestSize,
-// CutExtension, IsTypeInList, MatchesMask, FileOwner, VolumeLabel, ...). When a
-// shared helper lands, the workspace switches to it and its stand-in here goes.
+// TO BE REPLACED: OwnerText and VolumeLabelOf stand in for the shared FileOwner
+// and VolumeLabel until those land.
 #pragma once
 
 #include <cstdint>
