@@ -7,6 +7,8 @@
 #include "common/language.h"
 #include "tags/flacfile.h"
 #include "tags/id3v1.h"
+#include "tags/id3v2.h"
+#include "tags/mpegaudio.h"
 #include "tags/oggvorbis.h"
 #include "tags/wmafile.h"
 #include "workspace/wshelpers.h"
@@ -47,11 +49,34 @@ void ID3v1Values(const TID3v1& t, TReadValues& v) {
   v.displayedTag = 80;
 }
 
+void ID3v2Values(const TID3v2& t, TReadValues& v) {
+  v.artist = t.Artist();
+  v.title = t.Title();
+  v.genre = t.Genre();
+  v.album = t.Album();
+  v.track = t.Track();
+  v.year = t.Year();
+  v.comment = t.Comment();
+  v.copyright = t.Copyright();
+  v.composer = t.Composer();
+  v.encoder = t.Encoder();
+  v.displayedTag = 81;
+}
+
 // Readers per type. Each fills `v` by the rules of its format and leaves the start
 // values when it cannot read the file.
-// SEAM: the MPEG, ID3v2, Monkey's Audio, TwinVQ, AAC and CD track classes plug in
-// here as they land.
-void ReadMpeg(const std::string& /*path*/, TReadValues& /*v*/) {}
+// SEAM: the Monkey's Audio, TwinVQ, AAC and CD track classes plug in here as they land.
+
+// The stream reader reads the ID3v2 and ID3v1 tags through its one open of the
+// file; the ID3v1 values count only when there is no ID3v2 tag.
+void ReadMpeg(const std::string& path, TReadValues& v) {
+  TMPEGaudio mpeg(false);
+  mpeg.ReadFromFile(path);
+  if (mpeg.ID3v2().Exists()) ID3v2Values(mpeg.ID3v2(), v);
+  else if (mpeg.ID3v1().Exists()) ID3v1Values(mpeg.ID3v1(), v);
+  v.length = Millis(mpeg.Duration());
+  v.bitrate = std::to_string(mpeg.BitRate());
+}
 void ReadMonkey(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadTwinVQ(const std::string& /*path*/, TReadValues& /*v*/) {}
 void ReadAac(const std::string& /*path*/, TReadValues& /*v*/) {}
@@ -102,9 +127,10 @@ void ReadFlac(const std::string& path, TReadValues& v) {
     v.comment = flac.Comment();
     v.displayedTag = 174;
   } else {
-    // SEAM: the ID3v2 tag comes first once its reader lands.
+    TID3v2 id3v2;
     TID3v1 id3v1;
-    if (id3v1.ReadFromFile(path) && id3v1.Exists()) ID3v1Values(id3v1, v);
+    if (id3v2.ReadFromFile(path) && id3v2.Exists()) ID3v2Values(id3v2, v);
+    else if (id3v1.ReadFromFile(path) && id3v1.Exists()) ID3v1Values(id3v1, v);
   }
   v.length = Millis(flac.Duration());
   v.bitrate = RateText(flac.Channels(), flac.BitsPerSample(), flac.SampleRate());
@@ -158,14 +184,14 @@ bool ReadRowValues(const std::string& path, TRowValues& out) {
   f[fiAlbum] = std::move(v.album);
   f[fiTrack] = std::move(v.track);
   f[fiYear] = std::move(v.year);
-  f[fiVolume] = found ? ws::VolumeLabelOf(st.st_dev, "/") : std::string();
+  f[fiVolume] = found ? ws::VolumeLabelOf(st.st_dev, path) : std::string();
   f[fiPath] = std::string(ws::ExtractFilePath(path));
   f[fiComment] = std::move(v.comment);
   f[fiCopyright] = std::move(v.copyright);
   f[fiComposer] = std::move(v.composer);
   f[fiEncoder] = std::move(v.encoder);
   f[fiDisplayedTag] = LanguageText(v.displayedTag);
-  f[fiFileOwner] = found ? ws::OwnerText(st.st_uid) : std::string("\\");
+  f[fiFileOwner] = found ? ws::OwnerText(st.st_uid, path) : std::string("\\");
   return true;
 }
 

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/helpers.h"
 #include "common/safefile.h"
+#include "common/system.h"
 #include "workspace/adding.h"
 #include "workspace/wsaction.h"
 #include "workspace/wshelpers.h"
@@ -99,23 +101,21 @@ std::string WindowsPathToLocal(const std::string& path) {
 }
 
 std::string ResolvePlaylistEntry(const std::string& entry, const std::string& playlist) {
+  // The same rule as the M3U lines of ReadM3uFileList: the drive root ("/"), the
+  // playlist's folder, then the entry itself when it is absolute (never the
+  // program's current folder, which would make the result depend on where it runs).
   const std::string e = WindowsPathToLocal(entry);
   std::string rest = e;
   while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
   if (rest.empty()) return {};
-  const std::string candidates[] = {
-      "/" + rest, std::string(ws::ExtractFilePath(playlist)) + rest, e};
+  const std::string candidates[] = {"/" + rest, std::string(ws::ExtractFilePath(playlist)) + rest,
+                                    e[0] == '/' ? e : std::string()};
   for (const std::string& c : candidates)
-    if (FileExists(c)) return c;
+    if (FileExists(c)) {
+      const std::string normal = std::filesystem::path(c).lexically_normal().string();
+      return FileExists(normal) ? normal : c;
+    }
   return {};
-}
-
-void ReadM3uFileList(const std::string& playlist, std::vector<std::string>& list) {
-  for (const std::string& line : ReadLines(playlist)) {
-    if (ws::UpperCaseUmlaut(line).find("EXTINF") != std::string::npos) continue;
-    const std::string path = ResolvePlaylistEntry(line, playlist);
-    if (!path.empty()) list.push_back(path);
-  }
 }
 
 // ---- FPL ------------------------------------------------------------------------

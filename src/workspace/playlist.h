@@ -37,15 +37,12 @@ class TFPLfile {
 
 // A playlist entry as written (absolute, relative, with "\" and a drive letter)
 // made into a path here: the drive root ("/") + entry, then the playlist's folder
-// + entry, then the entry as it stands; the first that names an existing file,
-// or "" when none does.
+// + entry, then the entry itself when absolute; the first that names an existing
+// file (without "." and ".." steps), or "" when none does.
 std::string ResolvePlaylistEntry(const std::string& entry, const std::string& playlist);
 // A Windows path ("C:\music\a.mp3", "\music\a.mp3", "music\a.mp3") with "/" and
 // the drive letter dropped (a drive root is "/").
 std::string WindowsPathToLocal(const std::string& path);
-
-// Appends the existing files an M3U playlist names (lines with EXTINF are passed over).
-void ReadM3uFileList(const std::string& playlist, std::vector<std::string>& list);
 
 // Reads a playlist's existing files into rows at the end of the list.
 void ImportPlaylist(TWorkspace& ws, const std::string& path);

@@ -1,8 +1,6 @@
-// Action support used by the workspace: the busy flag, the start tick, the
-// abort test between items, progress and the finishing sound.
-//
-// TO BE REPLACED: private stand-ins for the shared action helpers declared in
-// common/action.h, used until those land; then these forward to them and go.
+// Action support as the workspace calls it: the shared helpers of
+// common/action.h (busy flag, start tick, abort test, progress, sound) and the
+// UI host's message pump.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,6 @@
 #include "workspace/wshelpers.h"
 
-#include <dirent.h>
 #include <langinfo.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -18,6 +14,7 @@
 
 #include "common/helpers.h"
 #include "common/language.h"
+#include "common/system.h"
 
 namespace qln::ws {
 
@@ -126,52 +123,29 @@ std::optional<int64_t> ParseFileDateText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string OwnerText(uint32_t uid) {
+std::string OwnerText(uint32_t uid, const std::string& path) {
   static std::mutex mu;
   static std::unordered_map<uint32_t, std::string> cache;
   std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(uid);
   if (it != cache.end()) return it->second;
+  std::string domain, account;
   std::string result = "\\";
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  std::vector<char> buf(4096);
-  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found) {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-    result = std::string(host) + "\\" + found->pw_name;
-  }
+  if (FileOwner(path, domain, account)) result = domain + "\\" + account;
   cache.emplace(uid, result);
   return result;
 }
 
-std::string VolumeLabelOf(uint64_t dev, const std::string& root) {
+std::string VolumeLabelOf(uint64_t dev, const std::string& path) {
   static std::mutex mu;
   static std::unordered_map<uint64_t, std::string> cache;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    auto it = cache.find(dev);
-    if (it != cache.end()) return it->second;
-  }
-  std::string label;
-  if (DIR* d = opendir("/dev/disk/by-label")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string p = std::string("/dev/disk/by-label/") + e->d_name;
-      struct stat st;
-      if (stat(p.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
-        label = e->d_name;
-        break;
-      }
-    }
-    closedir(d);
-  }
-  if (label.empty()) {
-    label = LanguageText(128);
-    const size_t p = label.find("%s");
-    if (p != std::string::npos) label.replace(p, 2, root);
-  }
   std::lock_guard<std::mutex> lock(mu);
+  auto it = cache.find(dev);
+  if (it != cache.end()) return it->second;
+  // Asked once per file system; a file system without a label is named by the root "/".
+  std::string label = VolumeLabel(path);
+  if (label == ReplaceAllFunc(LanguageText(128), "%s", path))
+    label = ReplaceAllFunc(LanguageText(128), "%s", "/");
   cache.emplace(dev, label);
   return label;
 }

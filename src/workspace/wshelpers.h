@@ -1,9 +1,6 @@
 // Text, number and system helpers as the workspace uses them: the shared helpers
 // of common/helpers.h in the forms the row store needs (64-bit, no exceptions),
 // and the file-system values of a row.
-//
-// TO BE REPLACED: OwnerText and VolumeLabelOf stand in for the shared FileOwner
-// and VolumeLabel until those land.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +54,11 @@ std::string FileDateText(int64_t unixTime);
 // The inverse, for texts of that form; nullopt when the text is not one.
 std::optional<int64_t> ParseFileDateText(std::string_view text);
 
-// "host\user" of the file's owner uid ("\" alone when the user is unknown). Thread-safe, cached.
-std::string OwnerText(uint32_t uid);
-// The label of the file system with device number `dev` (the mount point's
-// by-label entry), or language text 128 with "%s" replaced by `root`. Thread-safe, cached.
-std::string VolumeLabelOf(uint64_t dev, const std::string& root);
+// FileOwner as the row shows it: "host\user", or "\" alone when the owner cannot be
+// found. Asked once per owner id (`path` is a file of that owner). Thread-safe.
+std::string OwnerText(uint32_t uid, const std::string& path);
+// VolumeLabel of the file system with device number `dev` (`path` is a file on it),
+// asked once per file system; without a label, language text 128 for the root "/".
+std::string VolumeLabelOf(uint64_t dev, const std::string& path);
 
 }  // namespace qln::ws

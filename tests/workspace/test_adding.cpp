@@ -189,7 +189,7 @@ TEST_F(Adding, FileSystemFieldsOfARow) {
   EXPECT_EQ(ws_.GetField(0, fiFiletype), "MP3");
   EXPECT_EQ(ws_.GetField(0, fiFilesize), "1234");
   EXPECT_EQ(ws_.GetField(0, fiLength), "0");
-  EXPECT_EQ(ws_.GetField(0, fiBitrate), "");
+  EXPECT_EQ(ws_.GetField(0, fiBitrate), "0");  // MP3 rows: "0" when no MPEG stream
   EXPECT_EQ(ws_.GetField(0, fiDisplayedTag), "none");
   EXPECT_EQ(ws_.GetField(0, fiFiledate), ws::FileDateText(st.st_mtime));
   EXPECT_NE(ws_.GetField(0, fiFileOwner).find("\\"), std::string::npos);
@@ -216,6 +216,14 @@ TEST_F(Adding, FixtureFilesGiveTheToolsValues) {
       {"e.flac", {{1, "Tagger"}, {2, "V1 on Flac"}, {10, "4"}, {11, "2012"}, {5, "1411"},
                   {18, "ID3v1"}}},
       {"sub/deeper/h.ogg", {{1, "Deep Artist"}, {2, "Deep Song"}, {18, "FileTag"}}},
+      {"a.mp3",
+       {{1, "The Testers"}, {2, "Alpha Song"}, {9, "First Album"}, {10, "3"}, {11, "2001"},
+        {7, "Rock"}, {14, "a comment"}, {5, "128"}, {6, "MP3"}, {18, "ID3v2"}}},
+      // Only an ID3v1 tag without track number: Track shows "0".
+      {"c.mp3", {{1, "Old Band"}, {2, "Only V1"}, {10, "0"}, {11, "1999"}, {7, "Jazz"},
+                 {5, "64"}, {18, "ID3v1"}}},
+      // No tag at all: the stream still gives length and bit rate.
+      {"sub/f.mp3", {{1, ""}, {2, ""}, {18, "none"}}},
   };
   for (const auto& c : cases) {
     TWorkspace w;
@@ -302,7 +310,7 @@ TEST_F(Playlists, PlsM3uWpl) {
       {"lists/a.pls", {"lists/rel/r.mp3", "music/x.mp3", "music/y z.ogg"}},
       {"lists/b.m3u", {"lists/rel/r.mp3", "music/x.mp3"}},
       // "&amp;" is not decoded: the file named with it is found as written.
-      {"lists/c.wpl", {"lists/../music/it's.mp3", "music/a&amp;b.mp3", "lists/rel/r.mp3"}},
+      {"lists/c.wpl", {"music/it's.mp3", "music/a&amp;b.mp3", "lists/rel/r.mp3"}},
   };
   for (const auto& c : cases) {
     TWorkspace w;

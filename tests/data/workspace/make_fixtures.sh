@@ -49,5 +49,24 @@ ms() { # samples rate
     set -- $d
     printf '%s\tLength\t%s\n' "${f#music/}" "$(ms "$2" "$1")"
   done
+  # MPEG at a constant bit rate: the bytes between the tags at the bit rate.
+  for f in music/a.mp3:128 music/c.mp3:64; do
+    kbps=${f#*:}; f=${f%:*}
+    size=$(stat -c %s "$f"); v2=0; v1=0
+    if [ "$(head -c 3 "$f")" = "ID3" ]; then
+      read -r b6 b7 b8 b9 < <(od -An -tu1 -j6 -N4 "$f")
+      v2=$(( (b6 << 21 | b7 << 14 | b8 << 7 | b9) + 10 ))
+    fi
+    [ "$(tail -c 128 "$f" | head -c 3)" = "TAG" ] && v1=128
+    printf '%s\tLength\t%s\n' "${f#music/}" $(( (size - v2 - v1) * 8 / kbps ))
+  done
+  # MPEG with a Xing header: its frames (ffprobe counts them) times the samples per frame.
+  for f in music/sub/f.mp3; do
+    d=$(ffprobe -v error -count_packets -select_streams a:0 \
+        -show_entries stream=nb_read_packets,sample_rate -of default=nw=1:nk=1 "$f" | tr '\n' ' ')
+    set -- $d
+    spf=1152; [ "$1" -lt 32000 ] && spf=576
+    printf '%s\tLength\t%s\n' "${f#music/}" "$(ms $(( $2 * spf )) "$1")"
+  done
 } > expected.tsv
 echo "fixtures written"
