@@ -29,8 +29,9 @@ TEST(Checksum, KnownValues) {
 
 TEST(Checksum, FilesLongerThanTheBufferAreCoveredWhole) {
   TTempDir dir;
-  // Not a multiple of any buffer size, with a byte pattern that shows misplaced blocks.
-  std::string data(3 * 1024 * 1024 + 4097, '\0');
+  // Not a multiple of any buffer size, large enough to be summed in two halves, with a
+  // byte pattern that shows misplaced blocks.
+  std::string data(17 * 1024 * 1024 + 4097, '\0');
   uint32_t x = 1;
   for (char& c : data) {
     x = x * 1103515245u + 12345u;
