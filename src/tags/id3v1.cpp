@@ -54,7 +54,11 @@ void ReadLast128(const TReadFile& f, unsigned char* buf) {
     std::memset(buf, 0, kTagSize);
 }
 
-bool IsTag(const unsigned char* b) { return b[0] == 'T' && b[1] == 'A' && b[2] == 'G'; }
+// "TAG" 128 bytes before the end, unless those bytes are the end of an APE tag
+// (whose footer would then sit where year and comment are).
+bool IsTag(const unsigned char* b) {
+  return b[0] == 'T' && b[1] == 'A' && b[2] == 'G' && std::memcmp(b + 96, "APETAGEX", 8) != 0;
+}
 
 }  // namespace
 

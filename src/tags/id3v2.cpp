@@ -144,8 +144,18 @@ struct TTagInfo {
 // Re-encodes the strings of a 2.4 frame whose encoding 2.3 lacks (UTF-16BE, UTF-8)
 // into UTF-16 with BOM. `prefix` bytes after the encoding byte are kept as they are;
 // `strings` terminated strings follow (-1: all of the rest is text).
+// Returns the data unchanged when a string lacks its terminator (a damaged frame is
+// better kept as it is than given another meaning).
 std::string ReencodeStrings(std::string_view data, size_t prefix, int strings) {
   const uint8_t enc = Byte(data.data());
+  if (strings > 0) {
+    std::string_view probe = data.substr(1 + prefix);
+    for (int i = 0; i < strings; ++i) {
+      size_t end = FindTerm(enc, probe);
+      if (end == std::string_view::npos) return std::string(data);
+      probe = probe.substr(end + TermWidth(enc));
+    }
+  }
   std::string out;
   out += '\x01';
   out.append(data.substr(1, prefix));
@@ -154,7 +164,7 @@ std::string ReencodeStrings(std::string_view data, size_t prefix, int strings) {
   while (!rest.empty() && (strings < 0 || done < strings)) {
     size_t end = FindTerm(enc, rest);
     std::string_view piece = rest.substr(0, end);
-    std::string utf8 = enc == 2 ? Utf16ToUtf8(piece, true, false) : SanitizeUtf8(piece);
+    std::string utf8 = enc == 2 ? Utf16BomToUtf8(piece, true) : SanitizeUtf8(piece);
     out += "\xFF\xFE" + Utf8ToUtf16(utf8, false);
     if (end == std::string_view::npos) {
       rest = {};
@@ -229,6 +239,8 @@ void ScanFrames(TWindowReader& r, uint64_t start, const TTagInfo& tag, bool keep
         // 2.4 sizes are syncsafe, but some writers put plain numbers there: take the
         // reading after which the next frame (or padding, or the end) follows.
         const uint64_t safe = Syncsafe32(h + 4);
+        const uint64_t plain = BE32(h + 4);
+        h = nullptr;  // looking ahead may move the window
         auto fits = [&](uint64_t n) {
           uint64_t next = pos + hdr + n;
           if (next == tag.bodyEnd) return true;
@@ -238,8 +250,7 @@ void ScanFrames(TWindowReader& r, uint64_t start, const TTagInfo& tag, bool keep
           return p[0] == 0 || (IsIdChar(p[0]) && IsIdChar(p[1]) && IsIdChar(p[2]) && IsIdChar(p[3]));
         };
         size = safe;
-        if (safe != BE32(h + 4) && !fits(safe) && fits(BE32(h + 4))) size = BE32(h + 4);
-        h = nullptr;  // the window may have moved
+        if (safe != plain && !fits(safe) && fits(plain)) size = plain;
       }
     }
     const uint64_t dataStart = pos + hdr;

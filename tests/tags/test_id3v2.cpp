@@ -379,6 +379,17 @@ TEST(ID3v2, SaveConvertsOtherVersions) {
   TID3v2 conv = ReadTag(path);
   EXPECT_EQ(conv.Title(), "Old");
   EXPECT_EQ(conv.Album(), "New");
+
+  // A damaged 2.4 frame (UTF-16BE link without the end of its description) is kept as it is,
+  // so that it reads the same after the save.
+  const std::string damaged = Id3Frame(4, "WXXX", Bytes({2, 0, 0xFF, 0xFF, 0x5F, 0x30}) + "link");
+  WriteFileBytes(path, Id3Tag(4, Id3Frame(4, "WXXX", Bytes({2, 0, 0}) + "http://x") + damaged) + kAudio);
+  TID3v2 w = ReadTag(path);
+  EXPECT_EQ(w.Link(), "http://x");
+  w.SetTitle("t");
+  ASSERT_TRUE(w.SaveToFile(path));
+  EXPECT_EQ(ReadTag(path).Link(), "http://x");
+  EXPECT_NE(ReadFileBytes(path).find(damaged.substr(10)), std::string::npos);
 }
 
 TEST(ID3v2, SaveOntoTaggerFixturesKeepsPictureAndUserText) {
