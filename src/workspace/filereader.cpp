@@ -68,12 +68,20 @@ void ID3v2Values(const TID3v2& t, TReadValues& v) {
 // SEAM: the Monkey's Audio, TwinVQ, AAC and CD track classes plug in here as they land.
 
 // The stream reader reads the ID3v2 and ID3v1 tags through its one open of the
-// file; the ID3v1 values count only when there is no ID3v2 tag.
+// file; the ID3v1 values count only when there is no ID3v2 tag. A file without a
+// valid stream keeps no tags in the stream reader: they are read on their own then.
 void ReadMpeg(const std::string& path, TReadValues& v) {
   TMPEGaudio mpeg(false);
   mpeg.ReadFromFile(path);
-  if (mpeg.ID3v2().Exists()) ID3v2Values(mpeg.ID3v2(), v);
-  else if (mpeg.ID3v1().Exists()) ID3v1Values(mpeg.ID3v1(), v);
+  if (mpeg.Valid()) {
+    if (mpeg.ID3v2().Exists()) ID3v2Values(mpeg.ID3v2(), v);
+    else if (mpeg.ID3v1().Exists()) ID3v1Values(mpeg.ID3v1(), v);
+  } else {
+    TID3v2 id3v2;
+    TID3v1 id3v1;
+    if (id3v2.ReadFromFile(path) && id3v2.Exists()) ID3v2Values(id3v2, v);
+    else if (id3v1.ReadFromFile(path) && id3v1.Exists()) ID3v1Values(id3v1, v);
+  }
   v.length = Millis(mpeg.Duration());
   v.bitrate = std::to_string(mpeg.BitRate());
 }
