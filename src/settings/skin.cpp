@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/helpers.h"
 #include "common/language.h"
 #include "common/log.h"
 #include "common/paths.h"
@@ -73,24 +74,7 @@ std::string ReadSmallText(const std::string& path) {
 
 }  // namespace
 
-TSkinColor SkinRGBStringToColor(const std::string& text) {
-  // TODO(foundation): use RGBStringToColor from common once it is there.
-  if (text.find('.') == std::string::npos) return kColorBlack;
-  int parts[3] = {0, 0, 0};
-  size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    size_t dot = text.find('.', start);
-    std::string part = Trim(text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                         : dot - start));
-    size_t used = 0;
-    int v = std::stoi(part, &used);  // throws on a part that is not a number
-    if (used != part.size()) throw std::invalid_argument("'" + part + "' is not a valid integer value");
-    parts[i] = v;
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return MakeSkinColor(parts[0], parts[1], parts[2]);
-}
+TSkinColor SkinRGBStringToColor(const std::string& text) { return RGBStringToColor(text); }
 
 // ---- TBmpImage ----------------------------------------------------------------
 

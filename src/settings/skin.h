@@ -25,8 +25,8 @@ inline constexpr TSkinColor kSysButtonText = 0x80000012;
 // The colour every accent-coloured control is designed with (red 168, green 0, blue 4).
 inline constexpr TSkinColor kDesignAccentColor = 262312;
 
-// Three decimal numbers red.green.blue; black when the text holds no ".".
-// Throws std::invalid_argument when a part is not a number.
+// Three decimal numbers red.green.blue; black when the text holds no "."
+// (RGBStringToColor). Throws EConvertError when a part is not a number.
 TSkinColor SkinRGBStringToColor(const std::string& text);
 
 // ---- bitmaps --------------------------------------------------------------

@@ -176,8 +176,8 @@ TEST(SkinFiles, IniValuesAndColours) {
             MakeSkinColor(255, 128, 0));
   EXPECT_EQ(SkinRGBStringToColor("0.0.0"), kColorBlack);
   EXPECT_EQ(SkinRGBStringToColor("123"), kColorBlack);  // no "." at all
-  EXPECT_EQ(SkinRGBStringToColor("1.2"), MakeSkinColor(1, 2, 0));
-  EXPECT_THROW(SkinRGBStringToColor(IniValue(ini, "Colors", "broken")), std::invalid_argument);
+  EXPECT_ANY_THROW(SkinRGBStringToColor("1.2"));  // a missing part is no number
+  EXPECT_ANY_THROW(SkinRGBStringToColor(IniValue(ini, "Colors", "broken")));
   EXPECT_EQ(kDesignAccentColor, MakeSkinColor(168, 0, 4));
 }
 
