@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -23,12 +22,14 @@ namespace {
 
 const std::string kShippedEnglish = std::string(QUILLON_SOURCE_DIR) + "/data/languages/English/";
 
+// "%s" followed by any digits, as the program fills them in.
 std::set<std::string> Placeholders(const std::string& text) {
   std::set<std::string> found;
-  static const std::regex re("%s[0-9]*");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it)
-    found.insert(it->str());
+  for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    found.insert(text.substr(at, end - at));
+  }
   return found;
 }
 
