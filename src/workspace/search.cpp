@@ -1,5 +1,8 @@
 #include "workspace/search.h"
 
+#include <langinfo.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "common/language.h"
@@ -60,6 +63,86 @@ TRowMatcher::TRowMatcher(const std::string& searchText, const TSearchOptions& op
     if (blank == std::string::npos) break;
     start = blank + 1;
   }
+  // The literal pieces and which patterns need them.
+  for (TPattern& p : patterns_) {
+    p.always = p.pieces.empty();
+    size_t literal = 0;
+    for (const std::string& piece : p.pieces) {
+      if (piece.find('?') != std::string::npos) continue;
+      ++literal;
+      size_t j = std::find(literals_.begin(), literals_.end(), piece) - literals_.begin();
+      if (j == literals_.size()) {
+        if (literals_.size() == 32) {
+          prefilter_ = false;  // more words than the masks hold: plain matching
+          continue;
+        }
+        literals_.push_back(piece);
+      }
+      p.need |= 1u << j;
+    }
+    p.exact = p.pieces.size() == 1 && literal == 1;
+  }
+  // Which pieces a number or a date text can hold: digits, the format's own
+  // characters (separators, AM/PM) and, for formats with names, any letter.
+  std::string dateChars = "0123456789 ";
+  for (nl_item item : {D_FMT, T_FMT, T_FMT_AMPM, AM_STR, PM_STR}) {
+    const char* f = nl_langinfo(item);
+    for (; f && *f; ++f) {
+      if (*f == '%' && f[1]) {
+        ++f;
+        if (std::strchr("dmyYHIMSepDTRFrnt%EO", *f) == nullptr) dateChars.clear();  // anything
+        continue;
+      }
+      dateChars += *f;
+    }
+    if (dateChars.empty()) break;
+  }
+  std::string foldedDateChars = dateChars;
+  if (!options_.caseSensitive) FoldAscii(foldedDateChars);
+  for (size_t j = 0; j < literals_.size(); ++j) {
+    const std::string& l = literals_[j];
+    if (l.find_first_not_of("0123456789") == std::string::npos) digitPieces_ |= 1u << j;
+    if (dateChars.empty() || l.find_first_not_of(foldedDateChars) == std::string::npos)
+      datePieces_ |= 1u << j;
+  }
+}
+
+uint32_t TRowMatcher::PiecesIn(std::string text) const {
+  if (!options_.caseSensitive) FoldAscii(text);
+  uint32_t mask = 0;
+  for (size_t j = 0; j < literals_.size(); ++j)
+    if (text.find(literals_[j]) != std::string::npos) mask |= 1u << j;
+  return mask;
+}
+
+void TRowMatcher::Prepare(const TWorkspace& ws) const {
+  if (prepared_ != &ws) masks_.assign(kFieldCount, {});
+  prepared_ = &ws;
+  for (int f = 0; f < kFieldCount; ++f) {
+    const TStringPool& pool = ws.Pool(f);
+    std::vector<uint32_t>& m = masks_[static_cast<size_t>(f)];
+    if (m.size() > pool.Size()) m.clear();  // the pool started afresh
+    for (uint32_t id = static_cast<uint32_t>(m.size()); id < pool.Size(); ++id)
+      m.push_back(PiecesIn(std::string(pool.Get(id))));
+  }
+}
+
+// The literal pieces found in any field of the row.
+uint32_t TRowMatcher::Presence(const TWorkspace& ws, int row) const {
+  uint32_t mask = 0;
+  for (int f = 0; f < kFieldCount; ++f) {
+    const uint32_t cell = ws.Cell(row, f);
+    if (!TWorkspace::IsInlineCell(cell)) {
+      mask |= masks_[static_cast<size_t>(f)][cell];
+      continue;
+    }
+    const uint32_t wanted = f == fiFiledate ? datePieces_ : digitPieces_;
+    if (!(wanted & ~mask)) continue;
+    std::string text;
+    ws.AppendField(row, f, text);
+    mask |= PiecesIn(text) & wanted;
+  }
+  return mask;
 }
 
 // "*" + word + "*": the pieces between the stars must occur in order without
@@ -98,6 +181,26 @@ bool TRowMatcher::MatchesText(std::string rowText) const {
 }
 
 bool TRowMatcher::Matches(const TWorkspace& ws, int row) const {
+  if (!prefilter_) return MatchesRowText(ws, row);
+  Prepare(ws);
+  const uint32_t present = Presence(ws, row);
+  bool unsure = false;
+  for (const TPattern& p : patterns_) {
+    const bool possible = p.always || (present & p.need) == p.need;
+    const bool sure = p.always || (p.exact && possible);
+    if (options_.orCombination) {
+      if (sure) return true;
+      unsure = unsure || possible;
+    } else {
+      if (!possible) return false;
+      unsure = unsure || !sure;
+    }
+  }
+  if (!unsure) return !options_.orCombination;
+  return MatchesRowText(ws, row);
+}
+
+bool TRowMatcher::MatchesRowText(const TWorkspace& ws, int row) const {
   buffer_.clear();
   for (int f = 0; f < kFieldCount; ++f) {
     buffer_ += ' ';

@@ -16,6 +16,11 @@ struct TSearchOptions {
 };
 
 // A search text compiled once and matched against many rows.
+//
+// A word without "?" can only match inside one field (the fields are joined by
+// blanks and a word has none), so before a row's text is put together the
+// matcher asks, per distinct text of each field, which words it contains; most
+// rows are decided from those answers alone.
 class TRowMatcher {
  public:
   TRowMatcher(const std::string& searchText, const TSearchOptions& options);
@@ -26,10 +31,24 @@ class TRowMatcher {
  private:
   struct TPattern {
     std::vector<std::string> pieces;  // the word split at "*"
+    uint32_t need = 0;                // its pieces without "?" (bits of literals_)
+    bool exact = false;               // one such piece is the whole pattern
+    bool always = false;              // no pieces: matches every row
   };
   bool MatchPattern(const TPattern& p, const std::string& text) const;
+  bool MatchesRowText(const TWorkspace& ws, int row) const;
+  void Prepare(const TWorkspace& ws) const;
+  uint32_t PiecesIn(std::string text) const;
+  uint32_t Presence(const TWorkspace& ws, int row) const;
+
   std::vector<TPattern> patterns_;
   TSearchOptions options_;
+  std::vector<std::string> literals_;  // distinct pieces without "?", at most 32
+  uint32_t digitPieces_ = 0;           // literals made of digits only
+  uint32_t datePieces_ = 0;            // literals a date text may contain
+  bool prefilter_ = true;
+  mutable const TWorkspace* prepared_ = nullptr;
+  mutable std::vector<std::vector<uint32_t>> masks_;  // per field, per pool id
   mutable std::string buffer_;
 };
 

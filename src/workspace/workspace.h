@@ -101,6 +101,13 @@ class TWorkspace : public TActionTarget {
   std::string GetField(int row, int field) const;
   // Appends the field's text to `out` (no allocation when `out` has room).
   void AppendField(int row, int field, std::string& out) const;
+  // The stored form of a field, for code that works over many rows (search):
+  // either an id into Pool(field) or, when IsInlineCell, a number (a date field's
+  // number is its file time) whose text AppendField gives.
+  uint32_t Cell(int row, int field) const { return RowRec(row).cell[field]; }
+  static bool IsInlineCell(uint32_t cell) { return (cell & kInline) != 0; }
+  static uint32_t InlineValue(uint32_t cell) { return cell & ~kInline; }
+  const TStringPool& Pool(int field) const { return pools_[static_cast<size_t>(field)]; }
   // Sets RowData only; views follow through RowsChanged.
   void SetField(int row, int field, std::string_view text);
   // The caption shown in the first column: field 0.

@@ -2,6 +2,10 @@
 // texts, the action protocol and the notifications a view follows.
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <ctime>
 #include <random>
 
 #include "common/log.h"
@@ -408,4 +412,29 @@ TEST_F(WorkspaceModel, ActiveWorkspaceRowAccess) {
     EXPECT_EQ(GetCellText(0, 20), "");
   }
   EXPECT_EQ(ActiveWorkspace(), nullptr);  // a closed workspace is forgotten
+}
+
+TEST(FileDate, FastTextEqualsTheLocaleFormat) {
+  // The row's date text is the locale's short date, a blank and its long time,
+  // without the time at midnight; check the fast path against strftime.
+  std::mt19937 rng(5);
+  const char* locales[] = {"C", "en_US.UTF-8", "de_DE.UTF-8", "C.UTF-8"};
+  for (const char* loc : locales) {
+    if (!setlocale(LC_TIME, loc)) continue;
+    for (int i = 0; i < 3000; ++i) {
+      int64_t t = static_cast<int64_t>(rng() % 2000000000u) - 100000000;
+      if (i % 10 == 0) t -= t % 86400;  // some UTC midnights
+      const time_t tt = static_cast<time_t>(t);
+      struct tm tmv;
+      ASSERT_TRUE(localtime_r(&tt, &tmv));
+      const bool midnight = tmv.tm_hour == 0 && tmv.tm_min == 0 && tmv.tm_sec == 0;
+      std::string fmt = nl_langinfo(D_FMT);
+      if (!midnight) (fmt += " ") += nl_langinfo(T_FMT);
+      char buf[128];
+      const size_t n = strftime(buf, sizeof buf, fmt.c_str(), &tmv);
+      ASSERT_EQ(ws::FileDateText(t), std::string(buf, n)) << loc << " " << t;
+      ASSERT_EQ(ws::ParseFileDateText(ws::FileDateText(t)).has_value(), true) << loc << " " << t;
+    }
+  }
+  setlocale(LC_TIME, "C");
 }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
 #include "settings/xmlconfig.h"
 #include "testutil.h"
 #include "workspace/persistence.h"
 #include "workspace/search.h"
 #include "workspace/wsaction.h"
+#include "workspace/wshelpers.h"
 #include "wstestutil.h"
 
 using namespace qln;
@@ -168,4 +170,46 @@ TEST(WorkspaceState, SortAndViewComeBack) {
   EXPECT_TRUE(fresh.details);
   EXPECT_FALSE(v.SortActive());
   EXPECT_EQ(v.GetField(0, 0), "b");
+}
+
+TEST(SearchRowsFast, SameAnswersAsMatchingTheWholeRowText) {
+  // Rows are decided from per-text answers where that is enough; this must give
+  // exactly what matching the joined row text gives.
+  std::mt19937 rng(3);
+  const char* words[] = {"ab", "ba", "abc", "x y", "A", "b", "", "12", "Ä", "c?d", "1:2"};
+  TWorkspace w;
+  for (int i = 0; i < 300; ++i) {
+    TRowValues v;
+    for (int f = 0; f < kFieldCount; ++f) {
+      std::string t = words[rng() % 11];
+      if (rng() % 2) t += words[rng() % 11];
+      v.field[static_cast<size_t>(f)] = t;
+    }
+    v.field[3] = std::to_string(rng() % 3000);
+    v.field[10] = std::to_string(rng() % 30);
+    v.fileTime = 1000000000 + static_cast<int64_t>(rng() % 100000);
+    v.field[8] = ws::FileDateText(*v.fileTime);
+    w.InsertRow(-1, v);
+  }
+  const char* pieces[] = {"ab", "b", "a?", "?b", "12", "2", "x", "y", "*", "c?d", "a*c",
+                          "0", "/", ":", "", "ä", "A", "b*a", "?"};
+  int hits = 0, misses = 0;
+  for (int k = 0; k < 400; ++k) {
+    std::string text = pieces[rng() % 19];
+    for (int n = rng() % 3; n > 0; --n) (text += ' ') += pieces[rng() % 19];
+    for (bool orMode : {false, true})
+      for (bool cs : {false, true}) {
+        TRowMatcher fast(text, {cs, orMode}), plain(text, {cs, orMode});
+        for (int r = 0; r < w.RowCount(); ++r) {
+          std::string row;
+          for (int f = 0; f < kFieldCount; ++f) (row += ' ') += w.GetField(r, f);
+          const bool hit = plain.MatchesText(row);
+          (hit ? hits : misses)++;
+          ASSERT_EQ(fast.Matches(w, r), hit)
+              << "'" << text << "' or=" << orMode << " cs=" << cs << " row " << row;
+        }
+      }
+  }
+  EXPECT_GT(hits, 10000);
+  EXPECT_GT(misses, 10000);
 }
