@@ -85,7 +85,7 @@ struct TSym {
   std::vector<TRoutine*> routines;
   int intrinsic = -1;
   int labelId = -1;
-  int row = 0, col = 0;
+  int row = 0, col = 0, file = 0;
   TType* withType = nullptr;  // with-scopes: the record/class type behind the slot
 };
 
@@ -132,6 +132,7 @@ struct LV {
   TRoutine* setter = nullptr;
   int propArgs = 0;
   TSym* sym = nullptr;
+  int row = 0, col = 0;  // where an element access or property call can fail
 };
 
 class TCompiler {
@@ -197,6 +198,11 @@ class TCompiler {
     Message(TMsgType::Error, msg, T());
     throw TCompileAbort{};
   }
+  [[noreturn]] void FailAt(const TToken& at, const std::string& msg) {
+    Message(TMsgType::Error, msg, at);
+    throw TCompileAbort{};
+  }
+  TToken intrTok_;
   void Message(TMsgType type, const std::string& msg, const TToken& at) {
     if (type == TMsgType::Error) ++errors_;
     msgs_.push_back({type, lex_.files[size_t(at.file)], at.row, at.col, msg});
@@ -495,6 +501,7 @@ class TCompiler {
     s->name = name;
     s->row = T().row;
     s->col = T().col;
+    s->file = T().file;
     return s;
   }
   void Declare(TSym* s) {
@@ -511,7 +518,11 @@ class TCompiler {
           it->second = s;  // a script may redeclare a library name
           return;
         }
-        Fail("Duplicate identifier '" + s->name + "'");
+        TToken at;
+        at.file = s->file;
+        at.row = s->row;
+        at.col = s->col;
+        FailAt(at, "Duplicate identifier '" + s->name + "'");
       }
     }
     m[s->name] = s;
@@ -578,6 +589,27 @@ class TCompiler {
   void ExitStmt();
   void BreakContinue(bool isBreak);
   void LeaveTries(int toDepth);
+  // s := s + ... may append in place when the rest neither reads s nor calls script routines.
+  bool AppendSafe(const std::string& target) {
+    int depth = 0;
+    for (size_t i = p_ + 1; i < lex_.tokens.size(); ++i) {
+      const TToken& t = lex_.tokens[i];
+      if (t.kind == Tk::LParen || t.kind == Tk::LBrack) ++depth;
+      else if (t.kind == Tk::RParen || t.kind == Tk::RBrack) --depth;
+      else if (depth <= 0 && (t.kind == Tk::Semi || t.kind == Tk::Eof)) break;
+      if (t.kind == Tk::Ident) {
+        if (depth <= 0 && (t.text == "end" || t.text == "else" || t.text == "until" ||
+                           t.text == "except" || t.text == "finally"))
+          break;
+        if (t.text == target) return false;
+        TSym* s = Lookup(t.text);
+        if (s && s->kind == SK::Routine)
+          for (TRoutine* r : s->routines)
+            if (r->host < 0) return false;
+      }
+    }
+    return true;
+  }
   // expressions
   TType* Expr();
   TType* SimpleExpr();
@@ -1298,6 +1330,7 @@ TType* TCompiler::TypeSpec(const std::string& name) {
   if (Is(Tk::Ident) && !Is(Tk::DotDot, 1)) {
     TSym* s = Lookup(T().text);
     if (s && s->kind == SK::Type) return TypeRef();
+    if (!s) Fail("Unknown type '" + T().orig + "'");
   }
   // subrange lo..hi
   Value lo, hi;
@@ -1348,6 +1381,7 @@ void TCompiler::VarSection(bool global) {
       s->slot = NewLocalSlot(init);
       s->row = n.second.row;
       s->col = n.second.col;
+      s->file = n.second.file;
       Declare(s);
     }
     Expect(Tk::Semi);
@@ -1853,9 +1887,10 @@ void TCompiler::Statement() {
 
 void TCompiler::IfStmt() {
   Next();
+  const TToken cond = T();
   TType* t = Expr();
   if (t->k == TK::Variant) E(opFromVar, vtBool), t = tBool_;
-  if (t->k != TK::Bool) Fail("Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
+  if (t->k != TK::Bool) FailAt(cond, "Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
   ExpectKw("then");
   int jf = EJ(opJf);
   Statement();
@@ -1873,9 +1908,10 @@ void TCompiler::IfStmt() {
 void TCompiler::WhileStmt() {
   Next();
   int top = Here();
+  const TToken cond = T();
   TType* t = Expr();
   if (t->k == TK::Variant) E(opFromVar, vtBool), t = tBool_;
-  if (t->k != TK::Bool) Fail("Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
+  if (t->k != TK::Bool) FailAt(cond, "Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
   ExpectKw("do");
   int jf = EJ(opJf);
   ctx_->loops.push_back({{}, {}, int(ctx_->tries.size())});
@@ -1894,9 +1930,10 @@ void TCompiler::RepeatStmt() {
   StatementList();
   ExpectKw("until");
   int cond = Here();
+  const TToken condTok = T();
   TType* t = Expr();
   if (t->k == TK::Variant) E(opFromVar, vtBool), t = tBool_;
-  if (t->k != TK::Bool) Fail("Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
+  if (t->k != TK::Bool) FailAt(condTok, "Incompatible types: got \"" + TypeName(t) + "\" expected \"Boolean\"");
   int jt = EJ(opJt);
   EJTo(opLoop, top);
   Patch(jt, Here());
@@ -2091,8 +2128,24 @@ void TCompiler::WithStmt() {
 
 void TCompiler::TryStmt() {
   Next();
+  // which kind of try is this? (exit and break inside the body must know)
+  bool isFinally = false;
+  {
+    int depth = 0;
+    for (size_t i = p_; i < lex_.tokens.size(); ++i) {
+      const TToken& t = lex_.tokens[i];
+      if (t.kind != Tk::Ident) continue;
+      if (t.text == "begin" || t.text == "try" || t.text == "case" || t.text == "record") ++depth;
+      else if (t.text == "end") {
+        if (--depth < 0) break;
+      } else if (depth == 0 && (t.text == "except" || t.text == "finally")) {
+        isFinally = t.text == "finally";
+        break;
+      }
+    }
+  }
   int tryAt = EJ(opTryEx);  // becomes opTryFin for finally
-  ctx_->tries.push_back({false, false, {}});
+  ctx_->tries.push_back({isFinally, false, {}});
   size_t myTry = ctx_->tries.size() - 1;
   StatementList();
   if (IsKw("finally")) {
@@ -2182,6 +2235,7 @@ void TCompiler::TryStmt() {
 }
 
 void TCompiler::RaiseStmt() {
+  const TToken kw = T();
   Next();
   if (Is(Tk::Semi) || IsKw("end") || IsKw("else") || IsKw("until")) {
     bool inHandler = false;
@@ -2199,6 +2253,8 @@ void TCompiler::RaiseStmt() {
     Expr();
     E(opPop);
   }
+  curRow_ = kw.row;
+  curCol_ = kw.col;
   E(opRaise);
 }
 
@@ -2238,7 +2294,7 @@ void TCompiler::LeaveTries(int to) {
 }
 
 void TCompiler::BreakContinue(bool isBreak) {
-  if (ctx_->loops.empty()) Fail(isBreak ? "BREAK not allowed" : "CONTINUE not allowed");
+  if (ctx_->loops.empty()) FailAt(intrTok_, isBreak ? "BREAK not allowed" : "CONTINUE not allowed");
   LeaveTries(ctx_->loops.back().tryDepth);
   int j = EJ(opJmp);
   if (isBreak) ctx_->loops.back().breaks.push_back(j);
@@ -2284,6 +2340,7 @@ void TCompiler::AssignOrCall() {
     TSym* s = Lookup(T().text);
     if (s && s->kind == SK::Intrinsic) {
       MarkPos();
+      intrTok_ = T();
       Next();
       TType* r = Intrinsic(s->intrinsic, true);
       if (r && r->k != TK::Void) E(opPop);
@@ -2308,7 +2365,8 @@ void TCompiler::AssignOrCall() {
   Expect(Tk::Assign);
   // s := s + x appends in place
   if (lv.k == LV::Var && !lv.isRef && lv.scope != 2 && lv.t->k == TK::Str && Is(Tk::Ident) &&
-      T().text == start.text && Is(Tk::Plus, 1) && lv.sym && Lookup(T().text) == lv.sym) {
+      T().text == start.text && Is(Tk::Plus, 1) && lv.sym && Lookup(T().text) == lv.sym &&
+      AppendSafe(start.text)) {
     size_t save = p_;
     Next();
     bool ok = true;
@@ -2329,8 +2387,13 @@ void TCompiler::AssignOrCall() {
     Fail("';' expected but " + Found() + " found");
   }
   MarkPos();
+  const TToken rhs = T();
   TType* t = Expr();
+  if (!Compatible(lv.t, t))
+    FailAt(rhs, "Incompatible types: got \"" + TypeName(t) + "\" expected \"" + TypeName(lv.t) + "\"");
   Coerce(lv.t, t);
+  curRow_ = lv.row ? lv.row : curRow_;
+  curCol_ = lv.row ? lv.col : curCol_;
   StoreLV(lv);
 }
 
@@ -2400,7 +2463,8 @@ void TCompiler::Designator(LV& lv, bool addrMode) {
           }
         }
       }
-      MarkPos();
+      curRow_ = at.row;
+      curCol_ = at.col;
       TType* rt = CallRoutine(s, nullptr, false);
       lv = LV();
       lv.k = LV::Val;
@@ -2483,6 +2547,7 @@ void TCompiler::Selectors(LV& lv, bool addrMode) {
           it = members_.find(Lower(c->name) + ".strings");
         }
         if (it == members_.end()) Fail("Class has no default property");
+        const TToken br = T();
         Next();
         ExprTo(tInt_);
         Expect(Tk::RBrack);
@@ -2493,6 +2558,8 @@ void TCompiler::Selectors(LV& lv, bool addrMode) {
         lv.setter = st != members_.end() ? st->second[0] : nullptr;
         lv.propArgs = 1;
         lv.t = tStr_;
+        lv.row = br.row;
+        lv.col = br.col;
         continue;
       }
       if (t->k == TK::Str || (lv.k == LV::Val && t->k == TK::Variant)) {
@@ -2506,6 +2573,8 @@ void TCompiler::Selectors(LV& lv, bool addrMode) {
           lv = LV();
           lv.k = LV::StrChar;
           lv.t = tChar_;
+          lv.row = at.row;
+          lv.col = at.col;
         } else {
           LoadLV(lv);
           if (t->k == TK::Variant) E(opFromVar, vtStr);
@@ -2536,6 +2605,8 @@ void TCompiler::Selectors(LV& lv, bool addrMode) {
           if (!it->ordinal() || (idxT->k != it->k && !(idxT->k == TK::Int && it->k == TK::Int)))
             Fail("Incompatible types: got \"" + TypeName(it) + "\" expected \"" + TypeName(idxT) + "\"");
           LV e = lv;
+          e.row = at.row;
+          e.col = at.col;
           e.k = LV::ArrElem;
           e.t = elem;
           e.hops = int(lo);
@@ -2551,6 +2622,8 @@ void TCompiler::Selectors(LV& lv, bool addrMode) {
           lv = LV();
           lv.k = LV::StackRef;
           lv.t = elem;
+          lv.row = at.row;
+          lv.col = at.col;
         } else {
           LoadLV(lv);
           TType* it = Expr();
@@ -2626,6 +2699,8 @@ TType* TCompiler::MemberAccess(LV& lv, TType* cls, bool addrMode) {
   Next();  // '.'
   const TToken mt = T();
   std::string m = Ident();
+  curRow_ = mt.row;
+  curCol_ = mt.col;
   std::vector<TRoutine*>* cands = nullptr;
   std::vector<TRoutine*>* setters = nullptr;
   for (TType* c = cls; c && !cands; c = c->parent) {
@@ -2652,6 +2727,8 @@ TType* TCompiler::MemberAccess(LV& lv, TType* cls, bool addrMode) {
     lv.setter = setters ? (*setters)[0] : nullptr;
     lv.propArgs = 1;
     lv.t = r0->ret;
+    lv.row = mt.row;
+    lv.col = mt.col;
     return lv.t;
   }
   if (setters && r0->params.size() == 1 && r0->ret) {
@@ -2662,6 +2739,8 @@ TType* TCompiler::MemberAccess(LV& lv, TType* cls, bool addrMode) {
     lv.setter = (*setters)[0];
     lv.propArgs = 0;
     lv.t = r0->ret;
+    lv.row = mt.row;
+    lv.col = mt.col;
     return lv.t;
   }
   // a method call with the object as Self
@@ -2669,7 +2748,8 @@ TType* TCompiler::MemberAccess(LV& lv, TType* cls, bool addrMode) {
   tmp.kind = SK::Routine;
   tmp.name = m;
   tmp.routines = *cands;
-  MarkPos();
+  curRow_ = mt.row;
+  curCol_ = mt.col;
   TType* rt = CallRoutine(&tmp, cls, true);
   lv = LV();
   lv.k = LV::Val;
@@ -2695,11 +2775,13 @@ void TCompiler::LoadLV(LV& lv) {
       }
       break;
     case LV::ArrElem:
+      if (lv.row) curRow_ = lv.row, curCol_ = lv.col;
       E(lv.scope == 1 ? opALdG : opALdL, lv.slot, lv.hops);
       break;
     case LV::StackRef: E(opLdRef); break;
     case LV::StrChar: Fail("Internal error: string char load");
     case LV::Prop: {
+      if (lv.row) curRow_ = lv.row, curCol_ = lv.col;
       int h = lv.getter->host;
       E(opCallH, h);
       break;
@@ -2771,6 +2853,7 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
   std::vector<TRoutine*> cands = s->routines;
   if (cands.empty()) Fail("Unknown identifier '" + s->name + "'");
   size_t first = haveSelf ? 1 : 0;
+  const int callRow = curRow_, callCol = curCol_;
   // gather argument token ranges
   std::vector<std::pair<size_t, size_t>> ranges;
   size_t callTok = p_;
@@ -2877,12 +2960,17 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
     } else if (prm.type->k == TK::Void) {
       Expr();
     } else {
+      const TToken argTok = T();
       TType* at = Expr();
+      if (!Compatible(prm.type, at))
+        FailAt(argTok, "Incompatible types: got \"" + TypeName(at) + "\" expected \"" + TypeName(prm.type) + "\"");
       Coerce(prm.type, at);
     }
     if (p_ != ranges[ai].second) Fail("',' or ')' expected but " + Found() + " found");
   }
   p_ = after;
+  curRow_ = callRow;
+  curCol_ = callCol;
   if (r->host >= 0) {
     E(opCallH, r->host);
   } else {
@@ -3130,7 +3218,7 @@ TType* TCompiler::BinaryOp(Tk op, TType* a, TType* b, const TToken& at) {
       case Tk::Ge: sym = ">="; break;
       default: sym = "?";
     }
-    Fail("Operator is not overloaded: \"" + TypeName(a) + "\" " + sym + " \"" + TypeName(b) + "\"");
+    FailAt(at, "Operator is not overloaded: \"" + TypeName(a) + "\" " + sym + " \"" + TypeName(b) + "\"");
   };
   bool cmp = op == Tk::Eq || op == Tk::Ne || op == Tk::Lt || op == Tk::Le || op == Tk::Gt || op == Tk::Ge;
   // variants: box the other side and use the generic operation
@@ -3786,6 +3874,8 @@ TType* TCompiler::Intrinsic(int id, bool statement) {
       PushInt(int32_t(ClassId::Exception));
       E(opSwap);
       CallHelper("_NewExc", 2, true);
+      curRow_ = intrTok_.row;
+      curCol_ = intrTok_.col;
       E(opRaise);
       return tVoid_;
     }

@@ -43,7 +43,7 @@ std::string TrimS(const std::string& s, bool left, bool right) {
 }
 
 bool ParseInt(const std::string& in, int64_t& out) {
-  std::string s = TrimS(in, true, true);
+  std::string s = TrimS(in, true, false);
   if (s.empty()) return false;
   size_t i = 0;
   bool neg = false;
@@ -131,8 +131,7 @@ std::string FixedReal(double v, int64_t d) {
     } else if (up) {
       r = "1";
     }
-    bool zero = !up;
-    return (neg && !zero ? "-" : "") + r;
+    return (neg ? "-" : "") + r;
   }
   if (size_t(keep) < digits.size()) {
     kept = digits.substr(0, size_t(keep));
@@ -162,8 +161,7 @@ std::string FixedReal(double v, int64_t d) {
     ip = kept.substr(0, size_t(intDigits));
     fp = kept.substr(size_t(intDigits));
   }
-  bool zero = ip.find_first_not_of('0') == std::string::npos && fp.find_first_not_of('0') == std::string::npos;
-  std::string r = (neg && !zero ? "-" : "") + ip;
+  std::string r = (neg ? "-" : "") + ip;
   if (d > 0) r += "." + fp;
   return r;
 }
@@ -927,7 +925,7 @@ const THostFn* FindInternalHelper(const std::string& name) {
            return;
          }
          ArrObj* arr;
-         if (old && old->rc == 1) {
+         if (old && old->rc == 1 && old->pins == 0) {
            arr = old;
          } else {
            arr = new ArrObj();
@@ -1264,7 +1262,6 @@ const std::vector<std::pair<std::string, THostFn>>& StandardLibrary() {
          else if (ParseInt(s, v)) c.ReturnBool(v != 0);
          else Throw(ClassId::EConvertError, "\"" + c.Str(0) + "\" is not a valid boolean.");
        }},
-      {"function Chr(X: Integer): Char;", [](C& c) { c.ReturnInt(c.Int(0) & 255); }},
       {"function WrapText(Line: string; MaxCol: Integer): string;", [](C& c) { c.ReturnStr(c.Str(0)); }},
       // math
       {"function Abs(X: Integer): Integer;", [](C& c) { c.ReturnInt(int32_t(uint32_t(c.Int(0) < 0 ? -c.Int(0) : c.Int(0)))); }},

@@ -26,6 +26,7 @@ enum class VK : uint8_t {
 
 struct Obj {
   int32_t rc = 1;
+  int32_t pins = 0;  // addresses (var parameters) into this object; keeps it alive
   virtual ~Obj() = default;
 };
 
@@ -135,10 +136,10 @@ struct RefObj : Obj {
   Value* p = nullptr;
   Obj* keep = nullptr;
   RefObj(Value* slot, Obj* container) : p(slot), keep(container) {
-    if (keep) ++keep->rc;
+    if (keep) ++keep->pins;
   }
   ~RefObj() override {
-    if (keep) Release(keep);
+    if (keep && --keep->pins == 0 && keep->rc == 0) delete keep;
   }
 };
 
@@ -191,7 +192,7 @@ struct StringListObj : InstObj {
 };
 
 inline void Release(Obj* o) {
-  if (--o->rc == 0) delete o;
+  if (--o->rc == 0 && o->pins == 0) delete o;
 }
 
 inline const std::string& EmptyString() {

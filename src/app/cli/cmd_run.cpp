@@ -21,6 +21,16 @@ int RunScriptCommand(const std::vector<std::string>& args) {
   std::stringstream ss;
   ss << f.rdbuf();
   pas::TEngine engine;
+  // {$I file} is read beside the script
+  std::string dir = args[0].find('/') == std::string::npos ? "." : args[0].substr(0, args[0].rfind('/'));
+  engine.SetIncludeReader([dir](const std::string& name, std::string& text) {
+    std::ifstream in(name.size() && name[0] == '/' ? name : dir + "/" + name, std::ios::binary);
+    if (!in) return false;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    text = buf.str();
+    return true;
+  });
   engine.SetOutput([](const std::string& line) { std::cout << line << "\n"; });
   if (!engine.Compile(ss.str())) {
     for (auto& m : engine.Messages()) std::cerr << m.ToString() << "\n";

@@ -1,0 +1,8 @@
+program Hello;
+begin
+  Writeln('Hello, world');
+  Write('a', 'b');
+  Write(1, 2);
+  Writeln;
+  Writeln('x = ', 42, ', ch = ', 'z', ', ok = ', True);
+end.
