@@ -7,6 +7,7 @@
 
 #include "common/language.h"
 #include "common/uihost.h"
+#include "workspace/wshelpers.h"
 
 namespace qln {
 
@@ -99,31 +100,54 @@ TRowMatcher::TRowMatcher(const std::string& searchText, const TSearchOptions& op
   }
   std::string foldedDateChars = dateChars;
   if (!options_.caseSensitive) FoldAscii(foldedDateChars);
+  // Runs of digits in a date text are short (two, four for the year): a longer
+  // number cannot be found there.
+  size_t longestRun = 0, run = 0;
+  for (char c : ws::FileDateText(253402300799 / 2)) {
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    longestRun = std::max(longestRun, run);
+  }
   for (size_t j = 0; j < literals_.size(); ++j) {
     const std::string& l = literals_[j];
-    if (l.find_first_not_of("0123456789") == std::string::npos) digitPieces_ |= 1u << j;
-    if (dateChars.empty() || l.find_first_not_of(foldedDateChars) == std::string::npos)
+    const bool digits = l.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) digitPieces_ |= 1u << j;
+    if (dateChars.empty() || (l.find_first_not_of(foldedDateChars) == std::string::npos &&
+                              !(digits && l.size() > longestRun)))
       datePieces_ |= 1u << j;
   }
 }
 
-uint32_t TRowMatcher::PiecesIn(std::string text) const {
-  if (!options_.caseSensitive) FoldAscii(text);
+uint32_t TRowMatcher::PiecesIn(std::string_view text) const {
+  std::string_view t = text;
+  if (!options_.caseSensitive) {
+    folded_.assign(text);
+    FoldAscii(folded_);
+    t = folded_;
+  }
   uint32_t mask = 0;
   for (size_t j = 0; j < literals_.size(); ++j)
-    if (text.find(literals_[j]) != std::string::npos) mask |= 1u << j;
+    if (t.find(literals_[j]) != std::string_view::npos) mask |= 1u << j;
   return mask;
 }
 
 void TRowMatcher::Prepare(const TWorkspace& ws) const {
-  if (prepared_ != &ws) masks_.assign(kFieldCount, {});
+  if (prepared_ != &ws) {
+    masks_.assign(kFieldCount, {});
+    fieldAny_.assign(kFieldCount, 0);
+  }
   prepared_ = &ws;
   for (int f = 0; f < kFieldCount; ++f) {
     const TStringPool& pool = ws.Pool(f);
     std::vector<uint32_t>& m = masks_[static_cast<size_t>(f)];
-    if (m.size() > pool.Size()) m.clear();  // the pool started afresh
-    for (uint32_t id = static_cast<uint32_t>(m.size()); id < pool.Size(); ++id)
-      m.push_back(PiecesIn(std::string(pool.Get(id))));
+    uint32_t& any = fieldAny_[static_cast<size_t>(f)];
+    if (m.size() > pool.Size()) {  // the pool started afresh
+      m.clear();
+      any = 0;
+    }
+    for (uint32_t id = static_cast<uint32_t>(m.size()); id < pool.Size(); ++id) {
+      m.push_back(PiecesIn(pool.Get(id)));
+      any |= m.back();
+    }
   }
 }
 
@@ -133,7 +157,8 @@ uint32_t TRowMatcher::Presence(const TWorkspace& ws, int row) const {
   for (int f = 0; f < kFieldCount; ++f) {
     const uint32_t cell = ws.Cell(row, f);
     if (!TWorkspace::IsInlineCell(cell)) {
-      mask |= masks_[static_cast<size_t>(f)][cell];
+      // A field none of whose texts holds a piece needs no look-up.
+      if (fieldAny_[static_cast<size_t>(f)] & ~mask) mask |= masks_[static_cast<size_t>(f)][cell];
       continue;
     }
     const uint32_t wanted = f == fiFiledate ? datePieces_ : digitPieces_;

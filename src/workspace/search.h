@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workspace/workspace.h"
@@ -38,7 +39,7 @@ class TRowMatcher {
   bool MatchPattern(const TPattern& p, const std::string& text) const;
   bool MatchesRowText(const TWorkspace& ws, int row) const;
   void Prepare(const TWorkspace& ws) const;
-  uint32_t PiecesIn(std::string text) const;
+  uint32_t PiecesIn(std::string_view text) const;
   uint32_t Presence(const TWorkspace& ws, int row) const;
 
   std::vector<TPattern> patterns_;
@@ -49,7 +50,9 @@ class TRowMatcher {
   bool prefilter_ = true;
   mutable const TWorkspace* prepared_ = nullptr;
   mutable std::vector<std::vector<uint32_t>> masks_;  // per field, per pool id
+  mutable std::vector<uint32_t> fieldAny_;            // per field: the pieces any text holds
   mutable std::string buffer_;
+  mutable std::string folded_;
 };
 
 // The first row from `start` on whose text matches, or -1.
