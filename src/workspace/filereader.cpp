@@ -5,11 +5,16 @@
 #include <cmath>
 
 #include "common/language.h"
+#include "tags/aacfile.h"
+#include "tags/apetag.h"
+#include "tags/cdatrack.h"
 #include "tags/flacfile.h"
 #include "tags/id3v1.h"
 #include "tags/id3v2.h"
+#include "tags/monkey.h"
 #include "tags/mpegaudio.h"
 #include "tags/oggvorbis.h"
+#include "tags/twinvq.h"
 #include "tags/wmafile.h"
 #include "workspace/wshelpers.h"
 
@@ -65,7 +70,6 @@ void ID3v2Values(const TID3v2& t, TReadValues& v) {
 
 // Readers per type. Each fills `v` by the rules of its format and leaves the start
 // values when it cannot read the file.
-// SEAM: the Monkey's Audio, TwinVQ, AAC and CD track classes plug in here as they land.
 
 // The stream reader reads the ID3v2 and ID3v1 tags through its one open of the
 // file; the ID3v1 values count only when there is no ID3v2 tag. A file without a
@@ -85,10 +89,69 @@ void ReadMpeg(const std::string& path, TReadValues& v) {
   v.length = Millis(mpeg.Duration());
   v.bitrate = std::to_string(mpeg.BitRate());
 }
-void ReadMonkey(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadTwinVQ(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadAac(const std::string& /*path*/, TReadValues& /*v*/) {}
-void ReadCda(const std::string& /*path*/, TReadValues& /*v*/) {}
+// Monkey's Audio and Musepack: the tags count whatever the stream read gave
+// (Musepack streams are not Monkey's Audio, their tags are still shown).
+void ReadMonkey(const std::string& path, TReadValues& v) {
+  TMonkey ape;
+  const bool ok = ape.ReadFromFile(path);
+  if (ape.APEtag().Exists()) {
+    const TAPEtag& t = ape.APEtag();
+    v.title = t.Title();
+    v.artist = t.Artist();
+    v.album = t.Album();
+    v.track = std::to_string(t.Track());
+    v.year = t.Year();
+    v.genre = t.Genre();
+    v.comment = t.Comment();
+    v.copyright = t.Copyright();
+    v.displayedTag = 174;
+  } else if (ape.ID3v2().Exists()) {
+    ID3v2Values(ape.ID3v2(), v);
+  } else if (ape.ID3v1().Exists()) {
+    ID3v1Values(ape.ID3v1(), v);
+  }
+  if (ok && ape.Valid()) {
+    v.length = Millis(ape.Duration());
+    v.bitrate = RateText(ape.Channels(), ape.Bits(), ape.SampleRate());
+  }
+}
+
+void ReadTwinVQ(const std::string& path, TReadValues& v) {
+  TTwinVQ vqf;
+  if (!vqf.ReadFromFile(path) || !vqf.Valid()) return;
+  v.title = vqf.Title();
+  v.artist = vqf.Author();
+  v.album = vqf.Album();
+  v.comment = vqf.Comment();
+  v.copyright = vqf.Copyright();
+  v.track.assign(1, '0');  // (assign: GCC 12 warns falsely on = "0" here)
+  v.year.assign(1, '0');
+  v.length = Millis(vqf.Duration());
+  v.bitrate = std::to_string(vqf.BitRate());
+  v.displayedTag = 174;
+}
+
+void ReadAac(const std::string& path, TReadValues& v) {
+  TAACfile aac;
+  if (!aac.ReadFromFile(path) || !aac.Valid()) return;
+  if (aac.ID3v2().Exists()) ID3v2Values(aac.ID3v2(), v);
+  v.length = Millis(aac.Duration());
+  v.bitrate = std::to_string(static_cast<int64_t>(std::nearbyint(aac.BitRate() / 1000.0)));
+}
+
+void ReadCda(const std::string& path, TReadValues& v) {
+  TCDAtrack cda;
+  if (!cda.ReadFromFile(path) || !cda.Valid()) return;
+  v.title = cda.Title();
+  v.artist = cda.Artist();
+  v.album = cda.Album();
+  v.track = std::to_string(cda.Track());
+  v.year = cda.Year();
+  v.genre = cda.Genre();
+  v.length = Millis(cda.Duration());
+  v.bitrate = std::to_string(1411);
+  v.displayedTag = 174;
+}
 
 void ReadOgg(const std::string& path, TReadValues& v) {
   TOggVorbis ogg;

@@ -235,6 +235,39 @@ TEST_F(Adding, FixtureFilesGiveTheToolsValues) {
   }
 }
 
+TEST_F(Adding, EveryOtherTypeFromTheTagFixtures) {
+  // The tag library's fixtures (tests/data/tags2, made by mpcenc, ffmpeg and
+  // make_synthetic.py), read into rows by the rules of each type.
+  const std::string t2 = DataPath("tags2/");
+  struct {
+    std::string file;
+    std::map<int, std::string> fields;
+  } cases[] = {
+      // An APE tag wins over the ID3v2 tag in front; rate = channels x bits x rate.
+      {"ape_tagged.ape",
+       {{2, "APE Заголовок"}, {1, "APE Artist"}, {9, "APE Album"}, {10, "2"}, {11, "2011"},
+        {7, "Folk"}, {5, "1152"}, {6, "APE"}, {18, "FileTag"}}},
+      {"ape_new3990.ape", {{5, "1411"}, {18, "none"}}},
+      // Musepack: the tags, but no stream values.
+      {"mpc_apetag.mpc",
+       {{2, "MPC Title"}, {1, "MPC Artist"}, {10, "4"}, {3, "0"}, {5, ""}, {18, "FileTag"}}},
+      {"vqf_stereo.vqf",
+       {{2, "VQF Title"}, {1, "Автор"}, {15, "(c) 1999"}, {10, "0"}, {11, "0"}, {5, "20"},
+        {7, ""}, {18, "FileTag"}}},
+      {"aac_id3.aac", {{2, "AAC title"}, {1, "AAC artist"}, {18, "ID3v2"}}},
+      {"aac_plain.aac", {{18, "none"}}},
+      // A CD track of 13 500 frames: 180 s, the size of its audio, 1411 kbit/s.
+      {"cda_track03.cda", {{3, "180000"}, {4, "31752000"}, {5, "1411"}, {10, "3"}}},
+      {"wma_tags.wma", {{6, "WMA"}, {18, "FileTag"}}},
+  };
+  for (const auto& c : cases) {
+    TWorkspace w;
+    ReadFileIntoRow(w, t2 + c.file, -1);
+    ASSERT_EQ(w.RowCount(), 1) << c.file;
+    for (const auto& [f, v] : c.fields) EXPECT_EQ(w.GetField(0, f), v) << c.file << " " << f;
+  }
+}
+
 TEST_F(Adding, DropsFilesFoldersAndPlaylists) {
   Touch(dir.File("in/a.mp3"));
   Touch(dir.File("in/b.ogg"));
