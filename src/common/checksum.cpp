@@ -100,6 +100,9 @@ TMD5Digest MD5OfFile(const std::string& path) {
   TFd f(path);
   if (f.Get() < 0)
     throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(f.Get(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(EISDIR));
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
     throw std::runtime_error("MD5 is not available");

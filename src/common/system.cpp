@@ -148,6 +148,8 @@ std::string VolumeLabel(const std::string& path) {
     std::chrono::steady_clock::time_point when;
   };
   static std::map<dev_t, TCached> cache;
+  static std::mutex mutex;  // rows may be read on worker threads
+  std::lock_guard<std::mutex> lock(mutex);
   const auto now = std::chrono::steady_clock::now();
   auto it = cache.find(st.st_dev);
   if (it == cache.end() || now - it->second.when > std::chrono::seconds(10)) {

@@ -25,6 +25,7 @@ TEST(Checksum, KnownValues) {
   EXPECT_EQ(DigestToHex(MD5OfFile(dir.File("empty"))), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(DigestToHex(MD5OfFile(dir.File("abc"))), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_THROW(MD5OfFile(dir.File("missing")), EFOpenError);
+  EXPECT_THROW(MD5OfFile(dir.Path()), EFOpenError);
 }
 
 TEST(Checksum, FilesLongerThanTheBufferAreCoveredWhole) {

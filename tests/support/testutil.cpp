@@ -52,3 +52,9 @@ void CopyFileTo(const std::string& from, const std::string& to) {
 }
 
 }  // namespace qln::test
+
+// GLib's content-type database (xdgmime inside libgio) keeps its allocations for the life of
+// the process; LeakSanitizer would report them at exit in every test that asks for a type.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libgio-2.0.so\n";
+}
