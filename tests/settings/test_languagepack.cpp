@@ -45,9 +45,16 @@ class LanguagePacks : public ::testing::Test {
     SetAppPath(dir.Path());
     ClearLog();
     std::filesystem::create_directories(dir.File("languages/English"));
-    // English: the shipped texts plus a few captions.
+    // English: the shipped texts (without the shipped captions) plus a few captions.
     {
-      CopyFileTo(kShippedEnglish + "data.xml", dir.File("languages/English/data.xml"));
+      std::string english = ReadFileBytes(kShippedEnglish + "data.xml");
+      for (const std::string tag : {"Data", "Form1"}) {
+        const size_t from = english.find("<" + tag + ">");
+        const size_t to = english.find("</" + tag + ">");
+        if (from != std::string::npos && to != std::string::npos)
+          english.erase(from, to + tag.size() + 3 - from);
+      }
+      WriteFileBytes(dir.File("languages/English/data.xml"), english);
       TXMLConfig en(dir.File("languages/English/data.xml"));
       en.WriteValue("Data.Form3.Label1.Caption", "English one");
       en.WriteValue("Data.Form3.Label2.Caption", "English two");

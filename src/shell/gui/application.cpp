@@ -6,6 +6,9 @@
 #include <memory>
 #include <typeinfo>
 
+#include <QDir>
+#include <QIcon>
+
 #include "common/log.h"
 
 namespace qln {
@@ -49,6 +52,9 @@ void LogCurrentException() {
 TQuillonApplication::TQuillonApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("Quillon");
   setApplicationDisplayName("Quillon");
+  // Without a desktop session Qt knows no icon theme; the freedesktop default serves.
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+    if (QDir("/usr/share/icons/Adwaita").exists()) QIcon::setThemeName("Adwaita");
 }
 
 bool TQuillonApplication::notify(QObject* receiver, QEvent* event) {

@@ -113,6 +113,8 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
 
   BuildLogPanel();
   splitter1_->addWidget(logArea_);
+  // The splitter's handle is there only while the log is shown.
+  splitter1_->handle(1)->setVisible(false);
   splitter1_->setStretchFactor(0, 1);
   splitter1_->setStretchFactor(1, 0);
   layout->addWidget(splitter1_);
@@ -262,7 +264,6 @@ void TFrameForm::BuildLogPanel() {
   v->addWidget(listView3_);
   listView3_->hide();
   label11_->setText(QString::fromUtf8("\u25B2"));
-  splitter1_->handle(1);  // created with the second widget
 }
 
 QIcon TFrameForm::LogIcon(int level) const {
@@ -302,6 +303,12 @@ void TFrameForm::LogAdded(const TLogEntry& entry) {
 }
 
 void TFrameForm::LogCleared() { listView3_->clear(); }
+
+bool TFrameForm::ErrorLogged() const {
+  for (const TLogEntry& e : LogEntries())
+    if (e.level == LogError) return true;
+  return false;
+}
 
 void TFrameForm::DeleteLogs() { ClearLog(); }
 
@@ -352,15 +359,17 @@ void TFrameForm::StartPageLinkClicked(const QUrl& url) {
 
 std::vector<TWorkspaceForm*> TFrameForm::Workspaces() const {
   std::vector<TWorkspaceForm*> out;
+  // A closed window waits for its deletion hidden; it is no workspace any more.
   for (QMdiSubWindow* sub : mdiArea_->subWindowList(QMdiArea::CreationOrder))
-    if (auto* ws = qobject_cast<TWorkspaceForm*>(sub->widget())) out.push_back(ws);
+    if (auto* ws = qobject_cast<TWorkspaceForm*>(sub->widget()); ws && !sub->isHidden())
+      out.push_back(ws);
   return out;
 }
 
 TWorkspaceForm* TFrameForm::ActiveWorkspace() const {
   QMdiSubWindow* sub = mdiArea_->activeSubWindow();
   if (!sub) sub = mdiArea_->currentSubWindow();
-  return sub ? qobject_cast<TWorkspaceForm*>(sub->widget()) : nullptr;
+  return sub && !sub->isHidden() ? qobject_cast<TWorkspaceForm*>(sub->widget()) : nullptr;
 }
 
 std::string TFrameForm::ActiveWorkspaceCaption() const {
@@ -410,13 +419,14 @@ void TFrameForm::WorkspaceClosed(TWorkspaceForm* ws) {
   }
   if (TemplatesFollower == ws) TemplatesFollower = nullptr;
   RebuildWindowMenu(ws);
-  UpdateMenuBar();
+  UpdateMenuBar(ws);
 }
 
-void TFrameForm::UpdateMenuBar() {
+void TFrameForm::UpdateMenuBar(TWorkspaceForm* leftOut) {
   QMenuBar* bar = menuBar();
   bar->clear();
   TWorkspaceForm* ws = ActiveWorkspace();
+  if (ws == leftOut) ws = nullptr;
   if (ws && !closing_) {
     for (QMenu* m : ws->MergedMenus())
       if (m->menuAction()->isVisible()) bar->addMenu(m);
@@ -517,7 +527,9 @@ void TFrameForm::LoadSettings() {
   move(settings_.frameLeft, settings_.frameTop);
   if (settings_.frameWidth > 0 && settings_.frameHeight > 0)
     resize(settings_.frameWidth, settings_.frameHeight);
-  if (settings_.logWindow != LogShown()) ToggleLogPanel();
+  // An error logged while starting keeps the panel open whatever was stored.
+  if (settings_.logWindow && !LogShown()) ToggleLogPanel();
+  else if (!settings_.logWindow && LogShown() && !ErrorLogged()) ToggleLogPanel();
   ApplySettingsToWorkspaces();
   if (settings_.frameWindowState == 2) setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -549,6 +561,7 @@ void TFrameForm::ApplyLanguage() {
   QList<QWidget*> workspaces;
   for (TWorkspaceForm* ws : Workspaces()) workspaces << ws;
   ApplyLanguagePack(CurrentLanguagePack(), windows, workspaces);
+  for (TWorkspaceForm* ws : Workspaces()) ws->LanguageApplied();
 }
 
 void TFrameForm::FirstShow() {
@@ -568,6 +581,7 @@ void TFrameForm::showEvent(QShowEvent* event) {
 void TFrameForm::closeEvent(QCloseEvent* event) {
   // Every workspace saves its state as it closes; one that is busy refuses.
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
+    if (sub->isHidden()) continue;
     if (!sub->close()) {
       event->ignore();
       return;

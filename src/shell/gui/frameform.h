@@ -54,7 +54,7 @@ class TFrameForm : public QMainWindow {
   std::string ActiveWorkspaceCaption() const;
   void RebuildWindowMenu(TWorkspaceForm* leftOut);
   // Rebuilds the menu bar: the active workspace's menus, else the frame's own.
-  void UpdateMenuBar();
+  void UpdateMenuBar(TWorkspaceForm* leftOut = nullptr);
 
   // ---- log panel -----------------------------------------------------------
   bool LogShown() const;
@@ -63,6 +63,8 @@ class TFrameForm : public QMainWindow {
   std::string LogGlyph() const { return LogShown() ? "6" : "5"; }
   void LogAdded(const TLogEntry& entry);
   void LogCleared();
+  // True when the log holds an error.
+  bool ErrorLogged() const;
   // "Save Logs": asks for a file when `ask`, else writes apppath() + "qln.log".
   void SaveLog(bool ask);
   void DeleteLogs();

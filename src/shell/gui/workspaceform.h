@@ -24,6 +24,8 @@ class TWorkspaceForm : public QWidget {
   virtual void ApplyFrameSettings() = 0;
   // The frame's list of recently used templates changed.
   virtual void TemplatesChanged() {}
+  // A language pack was applied: the action bar is rebuilt in it.
+  virtual void LanguageApplied() {}
   // The workspace became the frame's active window.
   virtual void Activated() {}
 

@@ -263,6 +263,16 @@ QList<QMenu*> TForm1::MergedMenus() const {
 
 void TForm1::Activated() { SetActiveWorkspace(&ws_); }
 
+void TForm1::LanguageApplied() {
+  ws_.ApplyColumnCaptions();
+  ws_.RebuildColumns();
+  BuildActionBar();
+  // Idle, unless this workspace's own action is running (its busy state stays).
+  if (!inCommand_ && !ws_.AbortCommandVisible())
+    ws_.UpdateStatus(ActionRunning() ? 2 : 0, "ignore", "ignore");
+  RefreshStatusGroup();
+}
+
 // ---- menus -------------------------------------------------------------------
 
 void TForm1::BuildMenus() {
@@ -412,7 +422,7 @@ void TForm1::BuildPopupMenu() {
     add("CopyID3v1toID3v2", "Copy ID3v1 to ID3v2")->setEnabled(false);
     add("CopyID3v2toID3v1", "Copy ID3v2 to ID3v1")->setEnabled(false);
     m->addSeparator();
-    connect(add("Remove", "Remove"), &QAction::triggered, this, [this, set] { RemoveRows(set); });
+    connect(add("Removeitems", "Remove"), &QAction::triggered, this, [this, set] { RemoveRows(set); });
     connect(add("Delete", "Delete"), &QAction::triggered, this, [this, set] { DeleteFiles(set); });
   }
   popupMenu1_->addSeparator();

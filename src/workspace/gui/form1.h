@@ -52,6 +52,7 @@ class TForm1 : public TWorkspaceForm {
   void ApplyFrameSettings() override;
   void TemplatesChanged() override;
   void Activated() override;
+  void LanguageApplied() override;
 
   // ---- commands ------------------------------------------------------------
   void AddFilesByFolder();
