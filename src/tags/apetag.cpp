@@ -45,14 +45,15 @@ bool ReadFooter(const TReadFile& f, TFooterInfo& t) {
   char tag[3] = {};
   if (t.fileSize >= 128 && f.ReadExact(t.fileSize - 128, tag, 3) && std::memcmp(tag, "TAG", 3) == 0)
     t.dataShift = 128;
-  if (t.fileSize < t.dataShift + 32) return false;
   if (t.dataShift) {
     // "TAG" can also occur inside an APE tag that ends the file: the footer decides.
     char a[8], b[8];
-    if (t.fileSize >= 160 && f.ReadExact(t.fileSize - 160, a, 8) && std::memcmp(a, "APETAGEX", 8) != 0 &&
-        f.ReadExact(t.fileSize - 32, b, 8) && std::memcmp(b, "APETAGEX", 8) == 0)
+    const bool before = t.fileSize >= 160 && f.ReadExact(t.fileSize - 160, a, 8) &&
+                        std::memcmp(a, "APETAGEX", 8) == 0;
+    if (!before && f.ReadExact(t.fileSize - 32, b, 8) && std::memcmp(b, "APETAGEX", 8) == 0)
       t.dataShift = 0;
   }
+  if (t.fileSize < t.dataShift + 32) return false;
   t.footerStart = t.fileSize - t.dataShift - 32;
   if (!f.ReadExact(t.footerStart, t.footer, 32)) return false;
   t.isApe = std::memcmp(t.footer, "APETAGEX", 8) == 0;

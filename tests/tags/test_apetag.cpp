@@ -96,6 +96,10 @@ TEST(APEtag, ItemRules) {
     TID3v1 v1;
     ASSERT_TRUE(v1.ReadFromFile(path));
     EXPECT_FALSE(v1.Exists());
+    // The same in a file of 128 bytes: "TAG", then an APE tag.
+    WriteFileBytes(path, "TAG" + ApeTag(Item("Title", std::string(79, 't')), 1));
+    ASSERT_EQ(ReadFileBytes(path).size(), 128u);
+    EXPECT_EQ(ReadApe(path).Title(), std::string(79, 't'));
   }
   TTempDir d2;
   const std::string small = d2.File("s");
