@@ -28,6 +28,9 @@ class TUIHost {
   // Asks for one line of text; false when the user cancels.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                           std::string& value);
+  // Asks for the name of a file to save ("Text files|*.txt|All|*.*" style filter);
+  // empty when the user cancels.
+  virtual std::string SaveFileDialog(const std::string& /*filter*/) { return {}; }
   // Plays a sound file without waiting for it.
   virtual void PlaySoundAsync(const std::string& /*path*/) {}
   // Caption of the active workspace window, empty when there is none.
