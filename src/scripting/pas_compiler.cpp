@@ -889,8 +889,11 @@ void TCompiler::RegisterRoutine(const std::string& decl, const THostFn& fn, bool
     r->host = int(prog_->hosts.size()) - 1;
     r->defined = true;
     size_t dot = name.find('.');
+    auto intr = scopes_[0].syms.find(name);
     if (dot != std::string::npos) {
       members_[name].push_back(r);
+    } else if (intr != scopes_[0].syms.end() && intr->second->kind == SK::Intrinsic) {
+      // Write/Writeln stay built in (any arguments, widths); the line goes to the host routine
     } else {
       TSym* s = nullptr;
       auto it = scopes_[0].syms.find(name);
@@ -925,6 +928,7 @@ std::unique_ptr<TProgram> TCompiler::Run() {
   prog_->procs[0].name = "main";
   SetupBuiltins();
   for (auto& r : StandardLibrary()) {
+    if (!req_.withLibrary) break;
     try {
       RegisterRoutine(r.first, r.second, true);
     } catch (TCompileAbort&) {

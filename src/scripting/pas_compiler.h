@@ -18,6 +18,7 @@ struct TCompileRequest {
   std::vector<std::pair<std::string, std::string>> variables;
   std::vector<std::string> defines;
   std::function<bool(const std::string&, std::string&)> includeReader;
+  bool withLibrary = true;  // false: only the built-in types (to check a declaration)
 };
 
 // Compiles; returns the program or nullptr when an error was found (see messages).

@@ -23,6 +23,7 @@ TEngine::~TEngine() = default;
 bool ParseDeclaration(const std::string& declaration, std::string* error) {
   TCompileRequest req;
   req.source = "begin end.";
+  req.withLibrary = false;
   req.routines.push_back({declaration, [](THostCall&) {}});
   std::vector<TCompilerMessage> msgs;
   auto p = CompilePascal(req, msgs);
