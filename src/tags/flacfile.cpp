@@ -11,7 +11,15 @@ namespace qln {
 
 using namespace streamio;
 
-void TFLACfile::ResetData() { *this = TFLACfile(); }
+void TFLACfile::ResetData() {
+  channels_ = bitsPerSample_ = 0;
+  sampleRate_ = 0;
+  fileSize_ = samples_ = id3v2Size_ = 0;
+  comments_.Clear();
+  fields_ = TVorbisFields();
+  id3v1_.ResetData();
+  id3v2_.ResetData();
+}
 
 bool TFLACfile::ReadFromFile(const std::string& path) {
   ResetData();
@@ -22,6 +30,8 @@ bool TFLACfile::ReadFromFile(const std::string& path) {
     // A stream with an ID3v2 tag in front starts after the tag.
     const uint64_t start = LeadingID3v2Size(file);
     id3v2Size_ = static_cast<int64_t>(start);
+    if (start > 0) id3v2_.ReadFromFile(file);
+    id3v1_.ReadFromFile(file);
     uint8_t b[42] = {};
     const size_t got = file.ReadAt(start, b, sizeof b);
     if (got < 4 || std::memcmp(b, "fLaC", 4) != 0) return false;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
 #include "tags/vorbiscomment.h"
 
 namespace qln {
@@ -54,6 +56,10 @@ class TFLACfile {
   std::string Description() const { return comments_.Field("DESCRIPTION"); }
   std::string Vendor() const;
 
+  // ID3 tags of the file: an ID3v2 tag in front of the stream, an ID3v1 tag at its end.
+  const TID3v1& ID3v1() const { return id3v1_; }
+  const TID3v2& ID3v2() const { return id3v2_; }
+
  private:
   uint8_t channels_ = 0;
   int32_t sampleRate_ = 0;
@@ -63,6 +69,8 @@ class TFLACfile {
   int64_t id3v2Size_ = 0;
   TVorbisComment comments_;
   TVorbisFields fields_;
+  TID3v1 id3v1_;
+  TID3v2 id3v2_;
 };
 
 }  // namespace qln

@@ -23,22 +23,83 @@ bool StartsWith(std::string_view s, const char* prefix) {
   return s.size() >= 7 && std::memcmp(s.data(), prefix, 7) == 0;
 }
 
-// Granule position of the last page of the stream: the last page header of that
-// serial number found in the final stretch of the file (a page is at most 65,307 bytes).
+// Granule position of the last page of the stream: the last page header of that serial
+// number, searched backwards in steps over the final stretch of the file (a page is at
+// most 65,307 bytes, so the last one starts within that stretch unless other data follows).
 int64_t LastGranule(const TReadFile& file, uint64_t streamStart, uint32_t serial) {
-  constexpr uint64_t kWindow = 128 * 1024;
+  constexpr uint64_t kSearch = 128 * 1024;
+  constexpr size_t kStep = 8192;
   const uint64_t size = file.Size();
-  const uint64_t from = size - streamStart > kWindow ? size - kWindow : streamStart;
-  std::string tail = file.ReadString(from, static_cast<size_t>(size - from));
-  for (size_t i = tail.size() >= 27 ? tail.size() - 27 + 1 : 0; i-- > 0;) {
-    if (tail[i] != 'O' || std::memcmp(tail.data() + i, "OggS", 4) != 0) continue;
-    const char* h = tail.data() + i;
-    if (h[4] != 0 || LE32(h + 14) != serial) continue;
-    uint64_t granule = LE64(h + 6);
-    if (granule == OggNoGranule) continue;
-    return granule > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(granule);
+  const uint64_t limit = size - streamStart > kSearch ? size - kSearch : streamStart;
+  std::string buf;
+  uint64_t end = size;  // the window covers [from, end) plus the 26 bytes after it
+  while (end > limit) {
+    const uint64_t from = end - limit > kStep ? end - kStep : limit;
+    buf = file.ReadString(from, static_cast<size_t>(std::min<uint64_t>(end + 26, size) - from));
+    for (size_t i = static_cast<size_t>(end - from); i-- > 0;) {
+      if (i + 27 > buf.size() || buf[i] != 'O' || std::memcmp(buf.data() + i, "OggS", 4) != 0) continue;
+      const char* h = buf.data() + i;
+      if (h[4] != 0 || LE32(h + 14) != serial) continue;
+      const uint64_t granule = LE64(h + 6);
+      if (granule == OggNoGranule) continue;
+      return granule > static_cast<uint64_t>(INT64_MAX) ? 0 : static_cast<int64_t>(granule);
+    }
+    end = from;
   }
   return 0;
+}
+
+// Copies the pages from `pos` on with the sequence numbers of the stream's pages moved by
+// `delta`, in large chunks. Stops after the stream's last page or at the first thing that
+// is not a whole page; `pos` is then where the copy stopped (the rest is copied as it is).
+bool RenumberPages(const TReadFile& file, TSafeFileWriter& out, uint32_t serial, uint32_t delta,
+                   uint64_t& pos) {
+  constexpr size_t kChunk = 4 << 20;  // far more than one page (at most 65,307 bytes)
+  std::string buf;
+  bool more = true;
+  while (more && pos < file.Size()) {
+    buf = file.ReadString(pos, static_cast<size_t>(std::min<uint64_t>(kChunk, file.Size() - pos)));
+    size_t off = 0;
+    while (true) {
+      const size_t left = buf.size() - off;
+      if (left < 27 || std::memcmp(buf.data() + off, "OggS", 4) != 0 || buf[off + 4] != 0) {
+        more = left >= 27 || pos + buf.size() >= file.Size() ? false : off > 0;
+        break;
+      }
+      const uint8_t segments = static_cast<uint8_t>(buf[off + 26]);
+      size_t length = 27u + segments;
+      if (left < length) {
+        more = pos + buf.size() < file.Size() && off > 0;
+        break;
+      }
+      for (int i = 0; i < segments; ++i) length += static_cast<uint8_t>(buf[off + 27 + i]);
+      if (left < length) {
+        more = pos + buf.size() < file.Size() && off > 0;
+        break;
+      }
+      char* page = buf.data() + off;
+      const bool ours = LE32(page + 14) == serial;
+      const bool last = ours && (page[5] & OggLastPage);
+      if (ours) {
+        std::string_view view(page, length);
+        const bool checks = OggPageChecksumValid(view);
+        SetLE32(page + 18, LE32(page + 18) + delta);
+        // A page that was damaged stays recognisably damaged.
+        if (checks) {
+          SetLE32(page + 22, 0);
+          SetLE32(page + 22, OggCRC(page, length));
+        }
+      }
+      off += length;
+      if (last) {
+        more = false;
+        break;
+      }
+    }
+    if (!out.Write(buf.data(), off)) return false;
+    pos += off;
+  }
+  return true;
 }
 
 }  // namespace
@@ -241,24 +302,7 @@ bool TOggVorbis::SaveComments(const std::string& path, bool clearing) {
   bool ok = out.Open() && out.CopyFrom(file, 0, firstPageEnd);
   for (const auto& p : pages) ok = ok && out.Write(p);
   uint64_t pos = scan.endPos;
-  if (ok && delta != 0 && !streamEnded) {
-    std::string page;
-    while (ok && pos < file.Size()) {
-      TOggPageHeader h;
-      if (!ReadOggPageHeader(file, pos, h)) break;  // anything after that is copied as it is
-      page.resize(h.HeaderSize() + h.BodySize());
-      if (!file.ReadExact(pos, page.data(), page.size())) break;
-      if (h.serial == serial) {
-        const bool checks = OggPageChecksumValid(page);
-        SetLE32(page.data() + 18, h.sequence + delta);
-        // A page that was damaged stays recognisably damaged.
-        if (checks) SetOggPageChecksum(page);
-      }
-      ok = out.Write(page);
-      pos += page.size();
-      if (h.serial == serial && (h.flags & OggLastPage)) break;
-    }
-  }
+  if (ok && delta != 0 && !streamEnded) ok = RenumberPages(file, out, serial, delta, pos);
   ok = ok && out.CopyFrom(file, pos, file.Size() - pos);
   ok = ok && out.Commit();
   if (!ok) {

@@ -78,6 +78,9 @@ TEST(FLACfile, ReadsEncoderFixtures) {
   EXPECT_TRUE(f.Valid());
   EXPECT_EQ(f.Samples(), 88200);
   EXPECT_EQ(f.Title(), "Ночной полёт");
+  EXPECT_TRUE(f.ID3v2().Exists());
+  EXPECT_EQ(f.ID3v2().Title(), "Front");
+  EXPECT_FALSE(f.ID3v1().Exists());
 
   // Comments after a 200 KB PICTURE block.
   ASSERT_TRUE(f.ReadFromFile(Fixture("flac_picture.flac")));

@@ -402,9 +402,14 @@ TEST(OggVorbis, LaterStreamsAndDamagedPagesAreNotRenumberedWrongly) {
   TTempDir dir;
   const std::string path = dir.File("chain.ogg");
   // Two chained streams with the same serial: only the first one is renumbered.
-  std::string first = VorbisStream(VorbisCommentPacket("v", {}), 44100);
+  std::string first = VorbisStream(VorbisCommentPacket("v", {}), 44100, 3);
   std::string second = VorbisStream(VorbisCommentPacket("w", {}), 44100);
-  WriteFileBytes(path, first + second);
+  // A damaged audio page (its checksum no longer matches) is renumbered but stays damaged.
+  const auto firstPages = WalkPages(first, 0);
+  const size_t damagedIndex = firstPages.size() - 2;
+  first[firstPages[damagedIndex].pos + 40] ^= 0x55;
+  // Trailing bytes that are not a page are kept as they are.
+  WriteFileBytes(path, first + second + "TAG-trailer");
   TOggVorbis ogg;
   ASSERT_TRUE(ogg.ReadFromFile(path));
   ogg.SetComment(std::string(70000, 'x'));  // one page more
@@ -414,8 +419,8 @@ TEST(OggVorbis, LaterStreamsAndDamagedPagesAreNotRenumberedWrongly) {
   const size_t firstCount = WalkPages(first, 0).size() + 1;
   ASSERT_EQ(pages.size(), firstCount + WalkPages(second, 0).size());
   for (size_t i = 0; i < pages.size(); ++i) {
-    EXPECT_TRUE(pages[i].crcOk) << i;
+    EXPECT_EQ(pages[i].crcOk, i != damagedIndex + 1) << i;
     EXPECT_EQ(pages[i].sequence, i < firstCount ? i : i - firstCount) << i;
   }
-  EXPECT_EQ(bytes.substr(bytes.size() - second.size()), second);
+  EXPECT_EQ(bytes.substr(bytes.size() - second.size() - 11), second + "TAG-trailer");
 }

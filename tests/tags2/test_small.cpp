@@ -200,3 +200,33 @@ TEST(TwinVQ, EdgeCases) {
   ASSERT_TRUE(v.ReadFromFile(path));
   EXPECT_EQ(v.Duration(), 0.0);
 }
+
+// Runs quillon-cli with the arguments (each quoted) and returns its exit status.
+int RunCli(const std::vector<std::string>& args, const std::string& output) {
+  std::string cmd = "QUILLON_HOME=";
+  cmd += DataPath("tags2/");
+  cmd += " ";
+  cmd += QUILLON_PROGRAM_DIR;
+  cmd += "/quillon-cli";
+  for (const auto& a : args) {
+    cmd += " '";
+    cmd += a;
+    cmd += "'";
+  }
+  cmd += " > ";
+  cmd += output;
+  return std::system(cmd.c_str());
+}
+
+TEST(StreamInfoCommand, PrintsWhatTheReadersFound) {
+  TTempDir dir;
+  const std::string out = dir.File("out.txt");
+  ASSERT_EQ(RunCli({"streaminfo", Fixture("ogg_stereo.ogg"), Fixture("cda_track03.cda"),
+                    Fixture("wma_tags.wma")}, out), 0);
+  const std::string text = ReadFileBytes(out);
+  EXPECT_NE(text.find("Ogg Vorbis, Stereo (2 ch), 44100 hz"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Title: Ночной полёт\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Title: Звезда по имени Солнце\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Comment: Описание\n"), std::string::npos) << text;
+  EXPECT_NE(RunCli({"streaminfo", dir.File("missing.ogg")}, "/dev/null"), 0);
+}
