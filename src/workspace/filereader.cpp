@@ -255,7 +255,15 @@ bool ReadRowValues(const std::string& path, TRowValues& out) {
   f[fiAlbum] = std::move(v.album);
   f[fiTrack] = std::move(v.track);
   f[fiYear] = std::move(v.year);
-  f[fiVolume] = found ? ws::VolumeLabelOf(st.st_dev, path) : std::string();
+  if (found) {
+    f[fiVolume] = ws::VolumeLabelOf(st.st_dev, path);
+  } else {
+    // A vanished file still names its file system: the one of its folder, else the root's.
+    struct stat dir;
+    const std::string folder(ws::ExtractFilePath(path));
+    if (stat(folder.c_str(), &dir) == 0) f[fiVolume] = ws::VolumeLabelOf(dir.st_dev, folder);
+    else if (stat("/", &dir) == 0) f[fiVolume] = ws::VolumeLabelOf(dir.st_dev, "/");
+  }
   f[fiPath] = std::string(ws::ExtractFilePath(path));
   f[fiComment] = std::move(v.comment);
   f[fiCopyright] = std::move(v.copyright);

@@ -196,6 +196,8 @@ TEST_F(Adding, FileSystemFieldsOfARow) {
   EXPECT_FALSE(ws_.GetField(0, fiVolume).empty());
   EXPECT_EQ(ws_.GetField(1, fiFilesize), "-1");
   EXPECT_EQ(ws_.GetField(1, fiFiledate), "");
+  EXPECT_EQ(ws_.GetField(1, fiVolume), ws_.GetField(0, fiVolume));
+  EXPECT_EQ(ws_.GetField(1, fiFileOwner), "\\");
   EXPECT_EQ(FileSizeOf(dir.File("song.Mp3")), 1234);
   EXPECT_EQ(FileSizeOf(dir.File("gone.mp3")), -1);
 }
