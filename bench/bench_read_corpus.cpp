@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/language.h"
+#include "tags/mpegaudio.h"
 #include "workspace/adding.h"
+#include "workspace/filereader.h"
 #include "workspace/workspace.h"
 
 using namespace qln;
@@ -151,6 +153,12 @@ int main(int argc, char** argv) {
   std::printf("corpus: %d MP3 files in %s (made in %.2f s)\n", count, folder.c_str(),
               Seconds(std::chrono::steady_clock::now() - g0));
 
+  // The files in the order a folder scan collects them (grouped by folder).
+  {
+    TWorkspace scan;
+    ScanFolder(scan, folder, true, TAddFolderOptions());
+    if (scan.PendingFiles.size() == files.size()) files = scan.PendingFiles;
+  }
   // Warm the page cache, then take the best of three runs of each.
   Floor(files);
   double floorBest = 1e9, readBest = 1e9;
@@ -164,6 +172,26 @@ int main(int argc, char** argv) {
   std::printf("ReadPendingFiles: %.3f s (%.1f us/file), %d rows\n", readBest,
               readBest * 1e6 / count, rows);
   std::printf("ratio ReadPendingFiles / floor: %.2f (aim: at most 2.0)\n", readBest / floorBest);
+
+  // Where the time goes, one file after the other: the stream reader alone, and
+  // the whole row (stream reader, file-system values, the 20 texts) without the list.
+  double mpegBest = 1e9, valuesBest = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (const std::string& f : files) {
+      TMPEGaudio m(false);
+      m.ReadFromFile(f);
+    }
+    mpegBest = std::min(mpegBest, Seconds(std::chrono::steady_clock::now() - t0));
+    t0 = std::chrono::steady_clock::now();
+    TRowValues v;
+    for (const std::string& f : files) ReadRowValues(f, v);
+    valuesBest = std::min(valuesBest, Seconds(std::chrono::steady_clock::now() - t0));
+  }
+  std::printf("in turn: TMPEGaudio::ReadFromFile %.1f us/file (%.2fx the floor), "
+              "ReadRowValues %.1f us/file (%.2fx the floor)\n",
+              mpegBest * 1e6 / count, mpegBest / floorBest, valuesBest * 1e6 / count,
+              valuesBest / floorBest);
   if (ownFolder) fs::remove_all(folder);
   return 0;
 }

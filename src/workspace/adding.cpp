@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -84,8 +85,7 @@ std::vector<TEntry> ListFolder(const std::string& folder) {
 class TReadAhead {
  public:
   explicit TReadAhead(const std::vector<std::string>& files) : files_(files), slots_(kWindow) {
-    unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>(std::min(hw, 4u), files.size());
+    const size_t threads = std::min<size_t>(WorkerCount(), files.size() > 1 ? files.size() : 0);
     for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~TReadAhead() {
@@ -98,15 +98,22 @@ class TReadAhead {
   }
   // The values of entry k (k = 0, 1, 2, ... in turn); false when no row.
   bool Take(size_t k, TRowValues& values) {
+    if (workers_.empty()) return ReadRowValues(files_[k], values);
     std::unique_lock<std::mutex> lock(mu_);
     Slot& s = slots_[k % kWindow];
-    ready_.wait(lock, [&] { return s.index == k + 1; });
+    if (s.index != k + 1) {
+      ++mainWaiting_;
+      ready_.wait(lock, [&] { return s.index == k + 1; });
+      --mainWaiting_;
+    }
     values = std::move(s.values);
     const bool ok = s.ok;
     s.index = 0;
     consumed_ = k + 1;
+    // Wake the workers only when one waits for room (no signal per file).
+    const bool wake = workersWaiting_ > 0;
     lock.unlock();
-    space_.notify_all();
+    if (wake) space_.notify_all();
     return ok;
   }
 
@@ -117,25 +124,37 @@ class TReadAhead {
     bool ok = false;
     TRowValues values;
   };
+  // QUILLON_READ_THREADS overrides the number of reading threads (0: read in turn).
+  static size_t WorkerCount() {
+    const char* e = std::getenv("QUILLON_READ_THREADS");
+    if (e && *e) return std::strtoul(e, nullptr, 10);
+    return std::min(4u, std::max(2u, std::thread::hardware_concurrency()));
+  }
   void Work() {
     for (;;) {
       size_t k;
       {
         std::unique_lock<std::mutex> lock(mu_);
-        space_.wait(lock, [&] { return stop_ || next_ < consumed_ + kWindow; });
+        if (!stop_ && next_ >= consumed_ + kWindow) {
+          ++workersWaiting_;
+          space_.wait(lock, [&] { return stop_ || next_ < consumed_ + kWindow; });
+          --workersWaiting_;
+        }
         if (stop_ || next_ >= files_.size()) return;
         k = next_++;
       }
       TRowValues values;
       const bool ok = ReadRowValues(files_[k], values);
+      bool wake;
       {
         std::lock_guard<std::mutex> lock(mu_);
         Slot& s = slots_[k % kWindow];
         s.values = std::move(values);
         s.ok = ok;
         s.index = k + 1;
+        wake = mainWaiting_ > 0;
       }
-      ready_.notify_all();
+      if (wake) ready_.notify_all();
     }
   }
 
@@ -145,6 +164,7 @@ class TReadAhead {
   std::mutex mu_;
   std::condition_variable ready_, space_;
   size_t next_ = 0, consumed_ = 0;
+  int mainWaiting_ = 0, workersWaiting_ = 0;
   bool stop_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "workspace/filereader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -209,6 +211,35 @@ void ReadFlac(const std::string& path, TReadValues& v) {
 
 }  // namespace
 
+namespace {
+
+// stat() of a file through a handle of its folder, kept open while the files
+// come from the same folder (as a scan delivers them): the path is then walked
+// once per folder instead of once per file. One handle per thread.
+class TFolderStat {
+ public:
+  ~TFolderStat() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Stat(const std::string& path, struct stat& st) {
+    const std::string_view folder = ws::ExtractFilePath(path);
+    if (folder.empty()) return stat(path.c_str(), &st) == 0;
+    if (fd_ < 0 || folder != folder_) {
+      if (fd_ >= 0) close(fd_);
+      folder_.assign(folder);
+      fd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd_ < 0) return stat(path.c_str(), &st) == 0;
+    return fstatat(fd_, path.c_str() + folder.size(), &st, 0) == 0;
+  }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
 int64_t FileSizeOf(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
@@ -229,8 +260,9 @@ bool ReadRowValues(const std::string& path, TRowValues& out) {
   else if (type == "FLAC") ReadFlac(path, v);
   else if (type == "CDA") ReadCda(path, v);
 
+  thread_local TFolderStat folderStat;
   struct stat st;
-  const bool found = stat(path.c_str(), &st) == 0;
+  const bool found = folderStat.Stat(path, st);
 
   auto& f = out.field;
   f[fiFilename] = std::string(ws::ExtractFileName(path));
