@@ -268,24 +268,107 @@ class TCompiler {
   // ---- code ----
   std::vector<int32_t>& Code() { return prog_->code; }
   int Here() const { return int(prog_->code.size()); }
+  // A position some jump goes to: no instruction fusion across it.
+  int Target() {
+    barrier_ = Here();
+    return barrier_;
+  }
+  int barrier_ = 0;
+  int starts_[4] = {-1, -1, -1, -1};  // the last instruction starts, newest first
   void W(int32_t w) {
     prog_->code.push_back(w);
     prog_->row.push_back(curRow_);
     prog_->col.push_back(curCol_);
   }
-  void E(Op op) { W(op); }
-  void E(Op op, int32_t a) { W(op), W(a); }
-  void E(Op op, int32_t a, int32_t b) { W(op), W(a), W(b); }
-  void E(Op op, int32_t a, int32_t b, int32_t c) { W(op), W(a), W(b), W(c); }
-  // jumps are relative to the opcode
+  void Start() {
+    for (int i = 3; i > 0; --i) starts_[i] = starts_[i - 1];
+    starts_[0] = Here();
+  }
+  bool Fusable(int count) const {
+    // the `count` newest instructions, with no jump target inside (one at the first is fine)
+    for (int i = 0; i < count; ++i)
+      if (starts_[i] < 0) return false;
+    for (int i = 0; i < count - 1; ++i)
+      if (starts_[i] <= barrier_) return false;
+    return starts_[count - 1] >= 0;
+  }
+  int32_t OpAt(int n) const { return prog_->code[size_t(starts_[n])]; }
+  int32_t ArgAt(int n, int k) const { return prog_->code[size_t(starts_[n] + k)]; }
+  void Truncate(int n) {
+    int at = starts_[n - 1];
+    prog_->code.resize(size_t(at));
+    prog_->row.resize(size_t(at));
+    prog_->col.resize(size_t(at));
+    for (int i = 0; i < 4; ++i) starts_[i] = i + n < 4 ? starts_[i + n] : -1;
+  }
+  static bool IsCmpI(int32_t op) { return op >= opEqI && op <= opGeI; }
+  // Combines common instruction sequences into one (fewer dispatches in loops).
+  void Fuse() {
+    int32_t op = OpAt(0);
+    if ((op == opAddI || op == opSubI) && Fusable(3) && OpAt(1) == opPushI &&
+        (OpAt(2) == opLdL || OpAt(2) == opLdG)) {
+      int64_t c = ArgAt(1, 1);
+      if (op == opSubI) c = -c;
+      if (c >= INT32_MIN && c <= INT32_MAX) {
+        int32_t ld = OpAt(2), slot = ArgAt(2, 1);
+        int r = curRow_, cc = curCol_;
+        Truncate(3);
+        Start();
+        W(ld == opLdL ? opAddLI : opAddGI), W(slot), W(int32_t(c));
+        curRow_ = r, curCol_ = cc;
+      }
+      return;
+    }
+    if ((op == opStL || op == opStG) && Fusable(2) &&
+        ((op == opStL && OpAt(1) == opAddLI) || (op == opStG && OpAt(1) == opAddGI)) &&
+        ArgAt(1, 1) == ArgAt(0, 1)) {
+      int32_t slot = ArgAt(0, 1), c = ArgAt(1, 2);
+      Truncate(2);
+      Start();
+      W(op == opStL ? opIncL : opIncG), W(slot), W(c);
+      return;
+    }
+    if ((op == opLdL || op == opLdG) && Fusable(2) && OpAt(1) == op) {
+      int32_t a = ArgAt(1, 1), b = ArgAt(0, 1);
+      Truncate(2);
+      Start();
+      W(op == opLdL ? opLdLL : opLdGG), W(a), W(b);
+      return;
+    }
+  }
+  void E(Op op) { Start(), W(op), Fuse(); }
+  void E(Op op, int32_t a) { Start(), W(op), W(a), Fuse(); }
+  void E(Op op, int32_t a, int32_t b) { Start(), W(op), W(a), W(b), Fuse(); }
+  void E(Op op, int32_t a, int32_t b, int32_t c) { Start(), W(op), W(a), W(b), W(c), Fuse(); }
+  // jumps are relative to the opcode; the offset is always the first operand
   int EJ(Op op) {
+    if ((op == opJf || op == opJt) && Fusable(3) && IsCmpI(OpAt(0)) && OpAt(1) == opPushI &&
+        (OpAt(2) == opLdL || OpAt(2) == opLdG)) {
+      // [load var][push const][compare][jump] -> one compare-and-jump
+      int32_t cmp = OpAt(0) - opEqI;  // 0 eq, 1 ne, 2 lt, 3 le, 4 gt, 5 ge
+      if (op == opJf) {
+        static const int32_t neg[] = {1, 0, 5, 4, 3, 2};
+        cmp = neg[cmp];
+      }
+      int32_t ld = OpAt(2), slot = ArgAt(2, 1), c = ArgAt(1, 1);
+      Truncate(3);
+      Start();
+      int at = Here();
+      W(ld == opLdL ? opJcmpLI : opJcmpGI), W(0), W(slot), W(c), W(cmp);
+      return at;
+    }
+    Start();
     int at = Here();
     W(op);
     W(0);
     return at;
   }
-  void Patch(int at, int target) { prog_->code[size_t(at) + 1] = target - at; }
+  void Patch(int at, int target) {
+    if (target == Here()) barrier_ = target;
+    prog_->code[size_t(at) + 1] = target - at;
+  }
   void EJTo(Op op, int target) {
+    Start();
     int at = Here();
     W(op);
     W(target - at);
@@ -1027,7 +1110,7 @@ void TCompiler::Block(bool main) {
   Declarations();
   if (main) {
     auto& pi = prog_->procs[0];
-    pi.entry = Here();
+    pi.entry = Target();
     if (Is(Tk::Dot) || Is(Tk::Eof)) {
       // a file of declarations only (the host may append a main block)
       Fail("'BEGIN' expected but " + Found() + " found");
@@ -1575,7 +1658,7 @@ void TCompiler::RoutineDecl() {
   try {
     Declarations();
     auto& pi = prog_->procs[size_t(r->proc)];
-    pi.entry = Here();
+    pi.entry = Target();
     MarkPos();
     ExpectKw("begin");
     StatementList();
@@ -1858,7 +1941,7 @@ void TCompiler::Statement() {
       Next();
       Next();
       if (it->second.pos >= 0) Fail("Label '" + name + "' defined twice");
-      it->second.pos = Here();
+      it->second.pos = Target();
       it->second.tryDepth = int(ctx_->tries.size());
       for (int f : it->second.fixups) Patch(f, Here());
       if (IsKw("end") || Is(Tk::Semi)) return;
@@ -1911,7 +1994,7 @@ void TCompiler::IfStmt() {
 
 void TCompiler::WhileStmt() {
   Next();
-  int top = Here();
+  int top = Target();
   const TToken cond = T();
   TType* t = Expr();
   if (t->k == TK::Variant) E(opFromVar, vtBool), t = tBool_;
@@ -1929,11 +2012,11 @@ void TCompiler::WhileStmt() {
 
 void TCompiler::RepeatStmt() {
   Next();
-  int top = Here();
+  int top = Target();
   ctx_->loops.push_back({{}, {}, int(ctx_->tries.size())});
   StatementList();
   ExpectKw("until");
-  int cond = Here();
+  int cond = Target();
   const TToken condTok = T();
   TType* t = Expr();
   if (t->k == TK::Variant) E(opFromVar, vtBool), t = tBool_;
@@ -1979,12 +2062,13 @@ void TCompiler::ForStmt() {
   LdTemp(limit);
   E(down ? opLtI : opGtI);
   int skip = EJ(opJt);
-  int top = Here();
+  int top = Target();
   ExpectKw("do");
   ctx_->loops.push_back({{}, {}, int(ctx_->tries.size())});
   Statement();
-  int cont = Here();
+  int cont = Target();
   // opForI/opForD: global flag, counter slot, limit slot (local or global as the frame), target
+  Start();
   W(down ? opForD : opForI);
   W(g ? 1 : 0);
   W(s->slot);
@@ -2159,7 +2243,7 @@ void TCompiler::TryStmt() {
     E(opPopTry, 1);  // normal entry into the finally block
     std::vector<int> jsrs = ctx_->tries[myTry].jsrs;
     ctx_->tries.pop_back();
-    int fin = Here();
+    int fin = Target();
     Patch(tryAt, fin);
     for (int j : jsrs) Patch(j, fin);
     StatementList();
@@ -2906,6 +2990,8 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
     // probe the argument types without code: compile into a scratch program state
     std::vector<TType*> argTypes;
     size_t codeSize = prog_->code.size(), constSize = prog_->consts.size();
+    int savedStarts[4] = {starts_[0], starts_[1], starts_[2], starts_[3]};
+    int savedBarrier = barrier_;
     size_t hostSize = prog_->hosts.size();
     auto savedHelpers = helpers_;
     int savedErr = errors_;
@@ -2926,6 +3012,8 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
     prog_->col.resize(codeSize);
     prog_->consts.resize(constSize);
     prog_->hosts.resize(hostSize);
+    for (int i = 0; i < 4; ++i) starts_[i] = savedStarts[i];
+    barrier_ = savedBarrier;
     helpers_ = savedHelpers;
     errors_ = savedErr;
     msgs_.resize(msgSize);

@@ -75,6 +75,8 @@ enum Op : int32_t {
   // exceptions
   opTryEx, opTryFin, opPopTry, opEndFin, opJsrFin, opRaise, opReraise, opExcObj, opExcEnd, opExcIs,
   opCaseJmp,  // unused placeholder
+  // fused instructions
+  opAddLI, opAddGI, opLdLL, opLdGG, opJcmpLI, opJcmpGI,
   opNop,
   opCount
 };

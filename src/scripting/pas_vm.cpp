@@ -153,6 +153,12 @@ TVM::TVM(TEngine& engine, const TProgram& program, std::vector<Value>& globals)
   stack_.resize(depth * 48 + 16384);
   stackLimit_ = stack_.data() + stack_.size() - 8192;
   frames_.reserve(depth + 2);
+  for (const auto& p : program.procs) {
+    bool trivial = true;
+    for (const auto& v : p.localInit)
+      if (v.IsHeap()) trivial = false;
+    trivialInit_.push_back(trivial);
+  }
   for (size_t i = 0; i < program.hosts.size(); ++i)
     if (program.hosts[i].name.size() == 7 && (program.hosts[i].name == "Writeln" ||
                                               program.hosts[i].name == "WriteLn" ||
@@ -311,11 +317,12 @@ bool TVM::Run() {
     sp_ = sp;                  \
     return Status::Exception;  \
   } while (0)
-#define CHECK_BUDGET()                 \
-  if (--budget_ <= 0) {                \
-    sp_ = sp;                          \
-    pc_ = pc;                          \
+#define CHECK_BUDGET()                      \
+  if (--budget <= 0) {                      \
+    sp_ = sp;                               \
+    pc_ = pc;                               \
     if (!SlowCheck()) return Status::Fatal; \
+    budget = budget_;                       \
   }
 
 TVM::Status TVM::Dispatch() {
@@ -346,6 +353,7 @@ TVM::Status TVM::Dispatch() {
     LBL(opCall); LBL(opCallH); LBL(opRet); LBL(opHalt);
     LBL(opTryEx); LBL(opTryFin); LBL(opPopTry); LBL(opEndFin); LBL(opJsrFin); LBL(opRaise);
     LBL(opReraise); LBL(opExcObj); LBL(opExcEnd); LBL(opExcIs); LBL(opNop);
+    LBL(opAddLI); LBL(opAddGI); LBL(opLdLL); LBL(opLdGG); LBL(opJcmpLI); LBL(opJcmpGI);
 #undef LBL
     init = true;
   }
@@ -354,6 +362,7 @@ TVM::Status TVM::Dispatch() {
   Value* bp = frames_.back().bp;
   Value* g = globals_.data();
   const Value* k = prog_.consts.data();
+  int64_t budget = budget_;
   try {
     goto* labels[*pc];
 
@@ -535,6 +544,44 @@ TVM::Status TVM::Dispatch() {
     a->v[size_t(idx)] = std::move(*sp);
     sp -= 2;
     NEXT(4);
+  }
+  L_opAddLI:
+    ++sp;
+    sp->k = VK::Int;
+    sp->i = Wrap32(bp[pc[1]].i + pc[2]);
+    NEXT(3);
+  L_opAddGI:
+    ++sp;
+    sp->k = VK::Int;
+    sp->i = Wrap32(g[pc[1]].i + pc[2]);
+    NEXT(3);
+  L_opLdLL:
+    new (sp + 1) Value(bp[pc[1]]);
+    new (sp + 2) Value(bp[pc[2]]);
+    sp += 2;
+    NEXT(3);
+  L_opLdGG:
+    new (sp + 1) Value(g[pc[1]]);
+    new (sp + 2) Value(g[pc[2]]);
+    sp += 2;
+    NEXT(3);
+  L_opJcmpLI:
+  L_opJcmpGI: {
+    // offset, slot, constant, comparison (0 eq, 1 ne, 2 lt, 3 le, 4 gt, 5 ge): jump when true
+    int64_t v = (*pc == opJcmpLI ? bp : g)[pc[2]].i, c = pc[3];
+    bool t;
+    switch (pc[4]) {
+      case 0: t = v == c; break;
+      case 1: t = v != c; break;
+      case 2: t = v < c; break;
+      case 3: t = v <= c; break;
+      case 4: t = v > c; break;
+      default: t = v >= c; break;
+    }
+    if (t) {
+      NEXT(pc[1]);
+    }
+    NEXT(5);
   }
   L_opIncL:
     bp[pc[1]].i = Wrap32(bp[pc[1]].i + pc[2]);
@@ -938,7 +985,16 @@ TVM::Status TVM::Dispatch() {
       ERR(ClassId::EStackOverflow, "Stack overflow");
     Value* nbp = sp - pi.nargs + 1;
     size_t nl = pi.localInit.size();
-    for (size_t i = 0; i < nl; ++i) new (nbp + pi.nargs + i) Value(pi.localInit[i]);
+    const Value* init = pi.localInit.data();
+    Value* dst = nbp + pi.nargs;
+    if (trivialInit_[size_t(pc[1])]) {
+      for (size_t i = 0; i < nl; ++i) {
+        dst[i].i = init[i].i;
+        dst[i].k = init[i].k;
+      }
+    } else {
+      for (size_t i = 0; i < nl; ++i) new (dst + i) Value(init[i]);
+    }
     sp = nbp + pi.nlocals - 1;
     int link = int(frames_.size()) - 1;
     for (int h = 0; h < pc[2]; ++h) link = frames_[size_t(link)].link;

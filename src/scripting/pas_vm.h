@@ -73,6 +73,7 @@ class TVM {
   std::chrono::steady_clock::time_point lastIdle_;
   std::string line_;
   int hostWriteln_ = -1;
+  std::vector<bool> trivialInit_;  // per procedure: locals start without heap values
 };
 
 // Helpers shared with the standard library.
