@@ -3000,7 +3000,6 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
       p_ = rg.first;
       TType* at = nullptr;
       try {
-        LV lv;
         at = Expr();
       } catch (TCompileAbort&) {
         at = nullptr;

@@ -289,7 +289,7 @@ std::string FormatStr(const std::string& fmt, const ArrObj* args) {
       case 'f':
       case 'n':
       case 'm': {
-        double x;
+        double x = 0;
         if (a.k == VK::Real) x = a.d;
         else if (a.k == VK::Int) x = double(a.i);
         else bad();
@@ -310,7 +310,7 @@ std::string FormatStr(const std::string& fmt, const ArrObj* args) {
         break;
       }
       case 'e': {
-        double x;
+        double x = 0;
         if (a.k == VK::Real) x = a.d;
         else if (a.k == VK::Int) x = double(a.i);
         else bad();
@@ -326,7 +326,7 @@ std::string FormatStr(const std::string& fmt, const ArrObj* args) {
         break;
       }
       case 'g': {
-        double x;
+        double x = 0;
         if (a.k == VK::Real) x = a.d;
         else if (a.k == VK::Int) x = double(a.i);
         else bad();

@@ -47,13 +47,6 @@ inline StrObj* UniqueStr(Value& slot) {
   return s;
 }
 
-inline SetObj* NewSet(const SetObj* from) {
-  auto* s = new SetObj();
-  if (from)
-    for (int i = 0; i < 4; ++i) s->bits[i] = from->bits[i];
-  return s;
-}
-
 int CompareStr(const Value& a, const Value& b) {
   const std::string& x = StrOf(a);
   const std::string& y = StrOf(b);
@@ -391,8 +384,8 @@ TVM::Status TVM::Dispatch() {
     Value t = std::move(sp[0]);
     new (sp) Value(std::move(sp[-1]));
     new (sp - 1) Value(std::move(t));
-    NEXT(1);
   }
+    NEXT(1);
   L_opLdL:
     ++sp;
     new (sp) Value(bp[pc[1]]);
@@ -413,36 +406,36 @@ TVM::Status TVM::Dispatch() {
     auto* r = static_cast<RefObj*>(bp[pc[1]].o);
     ++sp;
     new (sp) Value(*r->p);
-    NEXT(2);
   }
+    NEXT(2);
   L_opStLR: {
     auto* r = static_cast<RefObj*>(bp[pc[1]].o);
     *r->p = std::move(*sp);
     --sp;
-    NEXT(2);
   }
+    NEXT(2);
   L_opLdU: {
     int f = int(frames_.size()) - 1;
     for (int h = 0; h < pc[1]; ++h) f = frames_[size_t(f)].link;
     ++sp;
     new (sp) Value(frames_[size_t(f)].bp[pc[2]]);
-    NEXT(3);
   }
+    NEXT(3);
   L_opStU: {
     int f = int(frames_.size()) - 1;
     for (int h = 0; h < pc[1]; ++h) f = frames_[size_t(f)].link;
     frames_[size_t(f)].bp[pc[2]] = std::move(*sp);
     --sp;
-    NEXT(3);
   }
+    NEXT(3);
   L_opAddrU: {
     int f = int(frames_.size()) - 1;
     for (int h = 0; h < pc[1]; ++h) f = frames_[size_t(f)].link;
     ++sp;
     sp->k = VK::Int;
     sp->Take(VK::Ref, new RefObj(&frames_[size_t(f)].bp[pc[2]], nullptr));
-    NEXT(3);
   }
+    NEXT(3);
   L_opAddrL:
     ++sp;
     sp->k = VK::Int;
@@ -456,15 +449,15 @@ TVM::Status TVM::Dispatch() {
   L_opLdRef: {
     Value v = *static_cast<RefObj*>(sp->o)->p;
     *sp = std::move(v);
-    NEXT(1);
   }
+    NEXT(1);
   L_opStRef: {
     auto* r = static_cast<RefObj*>(sp[-1].o);
     *r->p = std::move(sp[0]);
     sp[-1].Clear();
     sp -= 2;
-    NEXT(1);
   }
+    NEXT(1);
   L_opFldRef: {
     auto* r = static_cast<RefObj*>(sp->o);
     Value& rec = *r->p;
@@ -474,8 +467,8 @@ TVM::Status TVM::Dispatch() {
     Value nv;
     nv.Take(VK::Ref, new RefObj(&a->v[size_t(pc[1])], a));
     *sp = std::move(nv);
-    NEXT(2);
   }
+    NEXT(2);
   L_opIdxRef: {
     auto* r = static_cast<RefObj*>(sp[-1].o);
     Value& arr = *r->p;
@@ -487,15 +480,15 @@ TVM::Status TVM::Dispatch() {
     nv.Take(VK::Ref, new RefObj(&a->v[size_t(idx)], a));
     --sp;
     *sp = std::move(nv);
-    NEXT(3);
   }
+    NEXT(3);
   L_opGetF: {
     if (sp->k != VK::Arr || !sp->o) ERR(ClassId::EAccessViolation, "Invalid record access");
     auto* a = static_cast<ArrObj*>(sp->o);
     Value v = a->v[size_t(pc[1])];
     *sp = std::move(v);
-    NEXT(2);
   }
+    NEXT(2);
   L_opGetIdx: {
     int64_t idx = sp->i - pc[1];
     Value& arr = sp[-1];
@@ -505,8 +498,8 @@ TVM::Status TVM::Dispatch() {
     Value v = a->v[size_t(idx)];
     --sp;
     *sp = std::move(v);
-    NEXT(2);
   }
+    NEXT(2);
   L_opALdL: {
     Value& arr = bp[pc[1]];
     int64_t idx = sp->i - pc[2];
@@ -514,8 +507,8 @@ TVM::Status TVM::Dispatch() {
     auto* a = static_cast<ArrObj*>(arr.o);
     if (uint64_t(idx) >= a->v.size()) ERR(ClassId::ERangeError, "Out of range");
     new (sp) Value(a->v[size_t(idx)]);
-    NEXT(3);
   }
+    NEXT(3);
   L_opALdG: {
     Value& arr = g[pc[1]];
     int64_t idx = sp->i - pc[2];
@@ -523,8 +516,8 @@ TVM::Status TVM::Dispatch() {
     auto* a = static_cast<ArrObj*>(arr.o);
     if (uint64_t(idx) >= a->v.size()) ERR(ClassId::ERangeError, "Out of range");
     new (sp) Value(a->v[size_t(idx)]);
-    NEXT(3);
   }
+    NEXT(3);
   L_opAStL: {
     Value& arr = bp[pc[1]];
     int64_t idx = sp[-1].i - pc[2];
@@ -533,8 +526,8 @@ TVM::Status TVM::Dispatch() {
     if (uint64_t(idx) >= a->v.size()) ERR(ClassId::ERangeError, "Out of range");
     a->v[size_t(idx)] = std::move(*sp);
     sp -= 2;
-    NEXT(4);
   }
+    NEXT(4);
   L_opAStG: {
     Value& arr = g[pc[1]];
     int64_t idx = sp[-1].i - pc[2];
@@ -543,8 +536,8 @@ TVM::Status TVM::Dispatch() {
     if (uint64_t(idx) >= a->v.size()) ERR(ClassId::ERangeError, "Out of range");
     a->v[size_t(idx)] = std::move(*sp);
     sp -= 2;
-    NEXT(4);
   }
+    NEXT(4);
   L_opAddLI:
     ++sp;
     sp->k = VK::Int;
@@ -581,8 +574,8 @@ TVM::Status TVM::Dispatch() {
     if (t) {
       NEXT(pc[1]);
     }
-    NEXT(5);
   }
+    NEXT(5);
   L_opIncL:
     bp[pc[1]].i = Wrap32(bp[pc[1]].i + pc[2]);
     NEXT(3);
@@ -744,14 +737,14 @@ TVM::Status TVM::Dispatch() {
     }
     sp->Clear();
     --sp;
-    NEXT(1);
   }
+    NEXT(1);
   L_opCh2S: {
     char c = char(sp->i);
     sp->k = VK::Int;
     *sp = MakeStr(std::string(1, c));
-    NEXT(1);
   }
+    NEXT(1);
 #define CMPS(name, op)                              \
   L_##name: {                                       \
     int c = CompareStr(sp[-1], sp[0]);              \
@@ -776,8 +769,8 @@ TVM::Status TVM::Dispatch() {
     --sp;
     sp->Clear();
     sp->i = c;
-    NEXT(1);
   }
+    NEXT(1);
   L_opSSetCh: {
     // [ref, index, char]
     auto* r = static_cast<RefObj*>(sp[-2].o);
@@ -790,8 +783,8 @@ TVM::Status TVM::Dispatch() {
     sp -= 2;
     sp->Clear();
     --sp;
-    NEXT(1);
   }
+    NEXT(1);
   L_opAppendL:
   L_opAppendG: {
     Value& sv = (*pc == opAppendL) ? bp[pc[1]] : g[pc[1]];
@@ -809,8 +802,8 @@ TVM::Status TVM::Dispatch() {
     }
     sp->Clear();
     --sp;
-    NEXT(2);
   }
+    NEXT(2);
   L_opSetNew:
     ++sp;
     sp->k = VK::Int;
@@ -821,8 +814,8 @@ TVM::Status TVM::Dispatch() {
     auto* s = static_cast<SetObj*>(sp[-1].o);
     if (x >= 0 && x <= 255) s->bits[x >> 6] |= uint64_t(1) << (x & 63);
     --sp;
-    NEXT(1);
   }
+    NEXT(1);
   L_opSetAddRange: {
     int64_t a = sp[-1].i, b = sp->i;
     auto* s = static_cast<SetObj*>(sp[-2].o);
@@ -830,8 +823,8 @@ TVM::Status TVM::Dispatch() {
     if (b > 255) b = 255;
     for (int64_t x = a; x <= b; ++x) s->bits[x >> 6] |= uint64_t(1) << (x & 63);
     sp -= 2;
-    NEXT(1);
   }
+    NEXT(1);
   L_opSetIn: {
     int64_t x = sp[-1].i;
     auto* s = static_cast<SetObj*>(sp->o);
@@ -839,8 +832,8 @@ TVM::Status TVM::Dispatch() {
     sp->Clear();
     --sp;
     sp->i = r;
-    NEXT(1);
   }
+    NEXT(1);
 #define SETOP(name, expr)                                          \
   L_##name: {                                                      \
     auto* a = static_cast<SetObj*>(sp[-1].o);                      \
@@ -888,8 +881,8 @@ TVM::Status TVM::Dispatch() {
     --sp;
     sp->Clear();
     sp->i = r;
-    NEXT(1);
   }
+    NEXT(1);
   L_opConv: {
     int64_t v = sp->i;
     switch (pc[1]) {
@@ -904,8 +897,8 @@ TVM::Status TVM::Dispatch() {
       default: break;
     }
     sp->i = v;
-    NEXT(2);
   }
+    NEXT(2);
   L_opToVar: {
     switch (pc[1]) {
       case vtBool: sp->k = VK::Bool; break;
@@ -916,20 +909,20 @@ TVM::Status TVM::Dispatch() {
       }
       default: break;
     }
-    NEXT(2);
   }
+    NEXT(2);
   L_opFromVar: {
     std::string err;
     if (!VarConvert(*sp, pc[1], err)) ERR(ClassId::EVariantError, err);
-    NEXT(2);
   }
+    NEXT(2);
   L_opVarOp: {
     std::string err;
     int cls = 0;
     if (!VarOperate(sp, pc[1], err, cls)) ERR(ClassId(cls), err);
     if (pc[1] != voNeg && pc[1] != voNot) --sp;
-    NEXT(2);
   }
+    NEXT(2);
   L_opJmp:
     NEXT(pc[1]);
   L_opJf:
@@ -966,8 +959,8 @@ TVM::Status TVM::Dispatch() {
       CHECK_BUDGET();
       NEXT(pc[4]);
     }
-    NEXT(5);
   }
+    NEXT(5);
   L_opForD: {
     Value& c = pc[1] ? g[pc[2]] : bp[pc[2]];
     int64_t lim = pc[3] < 0 ? g[-1 - pc[3]].i : bp[pc[3]].i;
@@ -976,8 +969,8 @@ TVM::Status TVM::Dispatch() {
       CHECK_BUDGET();
       NEXT(pc[4]);
     }
-    NEXT(5);
   }
+    NEXT(5);
   L_opCall: {
     CHECK_BUDGET();
     const TProcInfo& pi = prog_.procs[size_t(pc[1])];
@@ -1006,13 +999,15 @@ TVM::Status TVM::Dispatch() {
   L_opRet: {
     const Frame& f = frames_.back();
     const TProcInfo& pi = prog_.procs[size_t(f.proc)];
-    Value result;
-    if (pi.resultSlot >= 0) result = std::move(bp[pi.resultSlot]);
-    for (Value* p = bp; p <= sp; ++p) p->Clear();
-    sp = bp - 1;
-    if (pi.isFunc) {
-      ++sp;
-      new (sp) Value(std::move(result));
+    {
+      Value result;
+      if (pi.resultSlot >= 0) result = std::move(bp[pi.resultSlot]);
+      for (Value* p = bp; p <= sp; ++p) p->Clear();
+      sp = bp - 1;
+      if (pi.isFunc) {
+        ++sp;
+        new (sp) Value(std::move(result));
+      }
     }
     pc = f.ret;
     frames_.pop_back();
@@ -1055,8 +1050,8 @@ TVM::Status TVM::Dispatch() {
       sp_ = sp;
       return Status::Fatal;
     }
-    NEXT(2);
   }
+    NEXT(2);
   L_opHalt:
     sp_ = sp;
     pc_ = pc;
@@ -1074,20 +1069,26 @@ TVM::Status TVM::Dispatch() {
     fin_.push_back(FinMark{2, Value(), pc + 2});
     NEXT(pc[1]);
   L_opEndFin: {
-    FinMark m = std::move(fin_.back());
-    fin_.pop_back();
-    if (m.kind == 2) {
-      pc = m.ret;
+    int kind;
+    const int32_t* ret;
+    {
+      FinMark m = std::move(fin_.back());
+      fin_.pop_back();
+      kind = m.kind;
+      ret = m.ret;
+      if (kind == 1) {
+        SetPending(std::move(m.exc), pc);
+        pc_ = pc;
+        sp_ = sp;
+        return Status::Exception;
+      }
+    }
+    if (kind == 2) {
+      pc = ret;
       goto* labels[*pc];
     }
-    if (m.kind == 1) {
-      SetPending(std::move(m.exc), pc);
-      pc_ = pc;
-      sp_ = sp;
-      return Status::Exception;
-    }
-    NEXT(1);
   }
+    NEXT(1);
   L_opRaise: {
     Value e = std::move(*sp);
     --sp;
@@ -1119,8 +1120,8 @@ TVM::Status TVM::Dispatch() {
     ++sp;
     sp->k = VK::Int;
     sp->i = e && IsClassId(e->cls, ClassId(pc[1]));
-    NEXT(2);
   }
+    NEXT(2);
   } catch (TOutOfMemory&) {
     sp_ = sp;
     RaiseError(ClassId::EOutOfMemory, "Out of memory", pc);
