@@ -4,8 +4,10 @@
 // resolved variable slots.
 #include "scripting/pas_compiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include "scripting/pas_lexer.h"
@@ -86,6 +88,8 @@ struct TSym {
   int intrinsic = -1;
   int labelId = -1;
   int row = 0, col = 0, file = 0;
+  bool isParam = false;
+  std::string orig;  // the name as written
   TType* withType = nullptr;  // with-scopes: the record/class type behind the slot
 };
 
@@ -672,6 +676,24 @@ class TCompiler {
   void ExitStmt();
   void BreakContinue(bool isBreak);
   void LeaveTries(int toDepth);
+  // "Variable 'x' never used" for the variables of a scope nobody read or wrote.
+  void HintUnused(const TScope& sc) {
+    std::vector<TSym*> unused;
+    for (auto& kv : sc.syms)
+      if (kv.second->kind == SK::Var && !kv.second->used && kv.second->name != "result" &&
+          !kv.second->isWithObj && !kv.second->orig.empty() && !kv.second->isParam)
+        unused.push_back(kv.second);
+    std::sort(unused.begin(), unused.end(), [](TSym* a, TSym* b) {
+      return a->row != b->row ? a->row < b->row : a->col < b->col;
+    });
+    for (TSym* v : unused) {
+      TToken at;
+      at.file = v->file;
+      at.row = v->row;
+      at.col = v->col;
+      Message(TMsgType::Hint, "Variable '" + v->orig + "' never used", at);
+    }
+  }
   // s := s + ... may append in place when the rest neither reads s nor calls script routines.
   bool AppendSafe(const std::string& target) {
     int depth = 0;
@@ -949,9 +971,21 @@ void TCompiler::SetupBuiltins() {
 
 // Parses a declaration string such as "function Foo(a: string): Integer;" and binds it.
 void TCompiler::RegisterRoutine(const std::string& decl, const THostFn& fn, bool library) {
+  // the tokens of a declaration are the same on every compilation: keep them
+  static std::mutex cacheLock;
+  static std::unordered_map<std::string, TLexResult> cache;
   TLexResult lx;
-  std::vector<TCompilerMessage> m;
-  if (!Tokenize(decl, {}, nullptr, lx, m)) throw TCompileAbort{};
+  {
+    std::lock_guard<std::mutex> lock(cacheLock);
+    auto it = cache.find(decl);
+    if (it != cache.end()) {
+      lx = it->second;
+    } else {
+      std::vector<TCompilerMessage> m;
+      if (!Tokenize(decl, {}, nullptr, lx, m)) throw TCompileAbort{};
+      if (cache.size() < 4096) cache.emplace(decl, lx);
+    }
+  }
   std::swap(lx, lex_);
   size_t savedP = p_;
   p_ = 0;
@@ -1125,6 +1159,7 @@ void TCompiler::Block(bool main) {
       if (kv.second.pos < 0 && !kv.second.fixups.empty())
         Fail("Label '" + kv.first + "' declared but not defined");
     E(opHalt);
+    HintUnused(scopes_.back());
   }
 }
 
@@ -1469,6 +1504,7 @@ void TCompiler::VarSection(bool global) {
       s->row = n.second.row;
       s->col = n.second.col;
       s->file = n.second.file;
+      s->orig = n.second.orig;
       Declare(s);
     }
     Expect(Tk::Semi);
@@ -1597,12 +1633,17 @@ void TCompiler::RoutineDecl() {
       }
     }
     if (!fwd) {
+      // overloads must differ in their parameter types
       bool clash = it->second->routines.empty();
-      for (TRoutine* o : it->second->routines)
-        if (o->params.size() == r->params.size() && o->host < 0) clash = true;
+      for (TRoutine* o : it->second->routines) {
+        if (o->params.size() != r->params.size() || o->host >= 0) continue;
+        bool same = true;
+        for (size_t i = 0; i < o->params.size(); ++i)
+          if (!SameType(o->params[i].type, r->params[i].type)) same = false;
+        if (same) clash = true;
+      }
       if (clash) {
-        p_ = size_t(&at - &lex_.tokens[0]);
-        Fail("Duplicate identifier '" + name + "'");
+        FailAt(at, "Duplicate identifier '" + name + "'");
       }
     }
   }
@@ -1645,6 +1686,7 @@ void TCompiler::RoutineDecl() {
     s->level = r->level;
     s->slot = int(i);
     s->isRef = prm.mode == PM::Var || prm.mode == PM::Out;
+    s->isParam = true;
     Declare(s);
   }
   if (isFunc) {
@@ -1670,6 +1712,7 @@ void TCompiler::RoutineDecl() {
         Fail("Label '" + kv.first + "' declared but not defined");
     E(opRet);
     Expect(Tk::Semi);
+    HintUnused(scopes_.back());
   } catch (...) {
     scopes_.pop_back();
     ctx_ = outer;
@@ -2040,6 +2083,7 @@ void TCompiler::ForStmt() {
   }
   if (s->kind != SK::Var || s->isRef || !s->type->ordinal())
     Fail("Illegal counter variable");
+  s->used = true;
   if (s->level != 0 && s->level != ctx_->level) Fail("Illegal counter variable");
   if (IsKw("in", 0)) Fail("for-in loops are not supported");
   Expect(Tk::Assign);
@@ -3037,13 +3081,11 @@ TType* TCompiler::CallRoutine(TSym* s, TType* selfType, bool haveSelf, bool brac
       if (!Is(Tk::Ident)) Fail("Variable identifier expected");
       Designator(lv, true);
       if (lv.k == LV::Val || lv.k == LV::StrChar || lv.k == LV::Prop) {
-        p_ = size_t(&at - &lex_.tokens[0]);
-        Fail("Variable identifier expected");
+        FailAt(at, "Variable identifier expected");
       }
       if (prm.type->k != TK::Void && !SameType(prm.type, lv.t) &&
           !(prm.type->k == TK::Class && lv.t->k == TK::Class && IsClassOf(lv.t, prm.type))) {
-        p_ = size_t(&at - &lex_.tokens[0]);
-        Fail("Incompatible types: got \"" + TypeName(lv.t) + "\" expected \"" + TypeName(prm.type) + "\"");
+        FailAt(at, "Incompatible types: got \"" + TypeName(lv.t) + "\" expected \"" + TypeName(prm.type) + "\"");
       }
       RefLV(lv);
     } else if (prm.type->k == TK::ConstArr) {

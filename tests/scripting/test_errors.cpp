@@ -220,3 +220,31 @@ TEST(ScriptErrors, EngineIsReusableAfterErrors) {
 
 }  // namespace
 }  // namespace qln::test
+
+namespace qln::test {
+namespace {
+
+TEST(ScriptMessages, UnusedVariablesGiveHintsAndTheScriptStillCompiles) {
+  TScriptRun r = RunPascal(
+      "var g, used: Integer;\nprocedure P;\nvar local: string;\nbegin\nend;\nbegin\n  used := 1;\n  P;\nend.");
+  EXPECT_TRUE(r.compiled);
+  EXPECT_EQ(r.messages,
+            "[Hint] Unnamed(3:5): Variable 'local' never used\n"
+            "[Hint] Unnamed(1:5): Variable 'g' never used\n");
+}
+
+TEST(ScriptMessages, OverloadsAreChosenByArgumentTypes) {
+  TScriptRun r = RunPascal(
+      "function Show(i: Integer): string; overload;\nbegin\n  Result := 'int ' + IntToStr(i);\nend;\n"
+      "function Show(const s: string): string; overload;\nbegin\n  Result := 'str ' + s;\nend;\n"
+      "function Show(d: Double): string; overload;\nbegin\n  Result := 'real';\nend;\n"
+      "begin\n  Writeln(Show(1));\n  Writeln(Show('x'));\n  Writeln(Show(1.5));\nend.");
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_EQ(r.output, "int 1\nstr x\nreal\n");
+  TScriptRun dup = RunPascal("procedure A(i: Integer);\nbegin\nend;\nprocedure A(j: Integer);\nbegin\nend;\nbegin\nend.");
+  EXPECT_FALSE(dup.compiled);
+  EXPECT_EQ(dup.messages, "[Error] Unnamed(4:11): Duplicate identifier 'a'\n");
+}
+
+}  // namespace
+}  // namespace qln::test
