@@ -1,7 +1,11 @@
 #include "workspace/persistence.h"
 
+#include <algorithm>
+
+#include "common/language.h"
 #include "common/safefile.h"
 #include "settings/xmlconfig.h"
+#include "workspace/wshelpers.h"
 
 namespace qln {
 
@@ -66,6 +70,43 @@ void SaveWorkspaceState(TXMLConfig& config, const std::string& prefix, const TWo
   config.WriteValue(p + "font.name", state.fontName);
   config.WriteValue(p + "font.size", state.fontSize);
   config.WriteValue(p + "font.style", state.fontStyle);
+}
+
+void LoadColumnsList(TXMLConfig& config, const std::string& prefix,
+                     std::vector<TColumnEntry>& columns) {
+  const std::vector<TColumnEntry> defaults = DefaultColumns();
+  std::vector<TColumnEntry> list;
+  auto known = [&](int id) {
+    return id > kColumnIdBase && id < kColumnIdBase + kFieldCount &&
+           std::none_of(list.begin(), list.end(), [&](const TColumnEntry& c) { return c.id == id; });
+  };
+  for (size_t row = 0; row < defaults.size(); ++row) {
+    const std::string key = prefix + ".form3.columns.i" + std::to_string(row) + ".item";
+    const std::optional<int64_t> v =
+        ws::TryTextToInt(config.ReadString(key, std::to_string(defaults[row].id)));
+    const int id = v && *v > 0 && *v < 100000 ? static_cast<int>(*v) : 0;
+    if (known(id)) list.push_back({id, false, LanguageText(ColumnCaptionText(id))});
+  }
+  for (const TColumnEntry& d : defaults)
+    if (known(d.id)) list.push_back(d);
+  for (TColumnEntry& c : list) {
+    const std::string key = prefix + ".form3.columns.i" + std::to_string(c.id) + ".checked";
+    try {
+      c.shown = config.ReadBool(key, c.id < 10011);
+    } catch (const std::exception&) {
+      c.shown = c.id < 10011;  // a stored text that is no boolean
+    }
+  }
+  columns = std::move(list);
+}
+
+void SaveColumnsList(TXMLConfig& config, const std::string& prefix,
+                     const std::vector<TColumnEntry>& columns) {
+  for (size_t row = 0; row < columns.size(); ++row)
+    config.WriteValue(prefix + ".form3.columns.i" + std::to_string(row) + ".item",
+                      std::to_string(columns[row].id));
+  for (const TColumnEntry& c : columns)
+    config.WriteValue(prefix + ".form3.columns.i" + std::to_string(c.id) + ".checked", c.shown);
 }
 
 std::string ListIniText(const TWorkspace& ws) {

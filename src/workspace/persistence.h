@@ -34,6 +34,15 @@ void SaveWorkspaceState(TXMLConfig& config, const std::string& prefix, const TWo
                         const TWorkspaceViewState& state,
                         const std::vector<std::string>& templates);
 
+// The Columns list in the settings: ".form3.columns.i" + row + ".item" (the column
+// id at row 0..18) and ".form3.columns.i" + id + ".checked". A stored list that
+// names an id twice or an unknown one keeps the valid rows; ids it misses follow
+// in their default order, so the list always holds the 19 columns once.
+void LoadColumnsList(TXMLConfig& config, const std::string& prefix,
+                     std::vector<TColumnEntry>& columns);
+void SaveColumnsList(TXMLConfig& config, const std::string& prefix,
+                     const std::vector<TColumnEntry>& columns);
+
 // The text of list.ini: section "Data", per row its caption, check box, the 20
 // fields and their count, then "Items.count". Keys and values are single lines
 // cut to 255 characters.

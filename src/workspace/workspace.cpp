@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/helpers.h"
 #include "common/language.h"
 #include "workspace/sortkeys.h"
 #include "workspace/wsaction.h"
@@ -27,16 +28,6 @@ constexpr TDefaultColumn kDefaultColumns[] = {
     {10001, 30}, {10002, 31}, {10003, 32}, {10004, 33}, {10007, 36},  {10009, 38}, {10010, 39},
     {10005, 34}, {10006, 35}, {10008, 37}, {10011, 40}, {10012, 127}, {10013, 129},
     {10014, 159}, {10015, 160}, {10016, 161}, {10017, 162}, {10018, 175}, {10019, 201}};
-
-std::string ReplaceAll(std::string text, const std::string& pattern, const std::string& with) {
-  if (pattern.empty()) return text;
-  size_t pos = 0;
-  while ((pos = text.find(pattern, pos)) != std::string::npos) {
-    text.replace(pos, pattern.size(), with);
-    pos += with.size();
-  }
-  return text;
-}
 
 bool IsNumericField(int field) {
   return field == fiLength || field == fiFilesize || field == fiBitrate || field == fiTrack ||
@@ -497,15 +488,15 @@ void TWorkspace::UpdateStatus(int state, const std::string& actionName,
               std::to_string(marked) + ")";
   }
   const int p = status_.progress;
-  status_.entry[0] = ReplaceAll(LanguageText(109), "%s", std::to_string(p) + "%");
+  status_.entry[0] = ReplaceAllFunc(LanguageText(109), "%s", std::to_string(p) + "%");
   status_.entry[2] = counts;
-  status_.entry[3] = ReplaceAll(LanguageText(22), "%s", ws::RemainingTime(p));
+  status_.entry[3] = ReplaceAllFunc(LanguageText(22), "%s", ws::RemainingTime(p));
   if (state == 0) {
     ws::SetActionRunning(false);
-    status_.entry[1] = ReplaceAll(LanguageText(110), "%s", LanguageText(41));
+    status_.entry[1] = ReplaceAllFunc(LanguageText(110), "%s", LanguageText(41));
   } else if (state == 1) {
     ws::SetActionRunning(true);
-    status_.entry[1] = ReplaceAll(LanguageText(110), "%s", LanguageText(42));
+    status_.entry[1] = ReplaceAllFunc(LanguageText(110), "%s", LanguageText(42));
   }
   if (actionName != "ignore") status_.entry[4] = actionName;
   if (currentItem != "ignore") {

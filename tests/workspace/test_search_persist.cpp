@@ -1,6 +1,7 @@
 // Search rules, list.ini and the workspace's settings keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -212,4 +213,50 @@ TEST(SearchRowsFast, SameAnswersAsMatchingTheWholeRowText) {
   }
   EXPECT_GT(hits, 10000);
   EXPECT_GT(misses, 10000);
+}
+
+TEST(ColumnsList, StoredOrderAndFlagsComeBackWhole) {
+  SetWorkspaceTexts();
+  TTempDir dir;
+  const std::string prefix = "qln.tester";
+  {
+    TXMLConfig config(dir.File("data.xml"));
+    std::vector<TColumnEntry> cols = DefaultColumns();
+    std::swap(cols[0], cols[18]);  // File owner first, Artist last
+    cols[0].shown = true;
+    cols[18].shown = false;
+    SaveColumnsList(config, prefix, cols);
+    EXPECT_EQ(config.ReadString(prefix + ".form3.columns.i0.item"), "10019");
+    EXPECT_EQ(config.ReadString(prefix + ".form3.columns.i10019.checked"), "-1");
+  }
+  TXMLConfig config(dir.File("data.xml"));
+  std::vector<TColumnEntry> cols;
+  LoadColumnsList(config, prefix, cols);
+  ASSERT_EQ(cols.size(), 19u);
+  EXPECT_EQ(cols[0].id, 10019);
+  EXPECT_TRUE(cols[0].shown);
+  EXPECT_EQ(cols[18].id, 10001);
+  EXPECT_FALSE(cols[18].shown);
+  EXPECT_EQ(cols[18].caption, "Artist");
+  // Damaged: a duplicate, an unknown number and a text; the list stays whole.
+  config.WriteValue(prefix + ".form3.columns.i1.item", "10019");
+  config.WriteValue(prefix + ".form3.columns.i2.item", "12345");
+  config.WriteValue(prefix + ".form3.columns.i3.item", "abc");
+  config.WriteValue(prefix + ".form3.columns.i10005.checked", "maybe");
+  LoadColumnsList(config, prefix, cols);
+  ASSERT_EQ(cols.size(), 19u);
+  std::vector<int> ids;
+  for (const auto& c : cols) ids.push_back(c.id);
+  std::sort(ids.begin(), ids.end());
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], 10001 + i);
+  EXPECT_EQ(cols[0].id, 10019);
+  // Nothing stored: the defaults.
+  TTempDir empty;
+  TXMLConfig none(empty.File("data.xml"));
+  LoadColumnsList(none, prefix, cols);
+  const auto defaults = DefaultColumns();
+  for (size_t i = 0; i < 19; ++i) {
+    EXPECT_EQ(cols[i].id, defaults[i].id);
+    EXPECT_EQ(cols[i].shown, defaults[i].shown);
+  }
 }
