@@ -10,6 +10,8 @@
 #include "common/log.h"
 #include "common/system.h"
 #include "common/version.h"
+#include "shell/gui/splash.h"
+#include "shell/gui/starfield.h"
 
 namespace qln {
 
@@ -67,7 +69,13 @@ TForm13::TForm13(QWidget* parent) : QDialog(parent) {
   big.setPointSize(big.pointSize() + 8);
   big.setBold(true);
   title->setFont(big);
-  a->addWidget(title);
+  auto* head = new QHBoxLayout;
+  auto* picture = new QLabel(about);
+  picture->setObjectName("Image1");
+  picture->setPixmap(ProgramPicture(64));
+  head->addWidget(picture);
+  head->addWidget(title, 1);
+  a->addLayout(head);
   const QString versionText =
       QString::fromStdString(FileVersion() + " " + ReleaseComment());
   auto* vl = new QHBoxLayout;
@@ -92,10 +100,29 @@ TForm13::TForm13(QWidget* parent) : QDialog(parent) {
   auto* credits = new QWidget;
   credits->setObjectName("TabSheet2");
   auto* c = new QVBoxLayout(credits);
-  c->addWidget(MakeLabel(credits, "Label2",
-                         "Built with Qt, pugixml, GLib and the work of many free software authors."));
-  c->addStretch();
+  QLabel* more = MakeLabel(credits, "Label2",
+                           "Built with Qt, pugixml, GLib and the work of many free software authors.");
+  // The design's credits list: its lines scroll through the star field.
+  more->hide();
+  auto* stars = new TStarField(credits);
+  c->setContentsMargins(0, 0, 0, 0);
+  c->addWidget(stars, 1);
   pages_->addTab(credits, "Credits");
+  auto creditsLine = [=, this] {
+    return CreditsLine(title->text(), findChild<QLabel*>("Label12")->text(),
+                       findChild<QLabel*>("Label7")->text(), home->text(), mail->text(),
+                       more->text().split('\n', Qt::SkipEmptyParts));
+  };
+  // The animation runs while "Credits" shows; leaving the page or closing stops it.
+  connect(pages_, &QTabWidget::currentChanged, this, [=, this](int index) {
+    if (pages_->widget(index) == credits) {
+      stars->SetCredits(creditsLine());
+      stars->Start();
+    } else {
+      stars->Stop();
+    }
+  });
+  connect(this, &QDialog::finished, stars, &TStarField::Stop);
   v->addWidget(pages_);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* close = buttons->addButton("Close", QDialogButtonBox::RejectRole);

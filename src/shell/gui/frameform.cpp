@@ -27,15 +27,21 @@
 #include "common/log.h"
 #include "common/paths.h"
 #include "common/system.h"
+#include "settings/gui/packapplier.h"
+#include "settings/gui/skinapplier.h"
 #include "settings/languagepack.h"
+#include "settings/skin.h"
 #include "settings/settingsprefix.h"
 #include "settings/xmlconfig.h"
 #include "shell/gui/aboutbox.h"
+#include "shell/gui/interfacefont.h"
 #include "shell/gui/langapply.h"
 #include "shell/gui/qtuihost.h"
 #include "shell/gui/workspaceform.h"
 #include "shell/startpage.h"
 #include "workspace/gui/form8.h"
+#include "workspace/gui/propertiesform.h"
+#include "workspace/gui/searchform.h"
 
 namespace qln {
 
@@ -56,8 +62,8 @@ class TLogToggleBar : public QFrame {
   }
   void SetHot(bool hot) {
     QPalette p = palette();
-    const QColor accent = QApplication::palette().color(QPalette::Highlight);
-    const QColor group = QApplication::palette().color(QPalette::Button);
+    const QColor accent = SkinQColor(SkinState().SkinAccentColor);
+    const QColor group = SkinQColor(SkinState().SkinGroupColor);
     p.setColor(QPalette::Window, hot ? group : accent);
     p.setColor(QPalette::WindowText, hot ? accent : group);
     setPalette(p);
@@ -130,6 +136,11 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
 
   form8_ = new TForm8(this);
   form13_ = new TForm13(this);
+  SetPropertiesWindow(new TForm5(this));
+  SetSearchWindow(new TForm7(this));
+  // The log list takes the skin's group colour, the splitter its accent colour.
+  listView3_->setProperty(kSkinRoleProperty, "group");
+  splitter1_->setProperty(kSkinRoleProperty, "accent");
 
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
     if (closing_) return;
@@ -385,6 +396,9 @@ TWorkspaceForm* TFrameForm::NewMediaWorkspace() {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setObjectName("SubWindow");
   sub->setWindowIcon(windowIcon());
+  // Shown first: a sub-window added while the area is visible starts hidden and
+  // would neither count as open nor get the pack's and the skin's look.
+  sub->show();
   const int count = static_cast<int>(Workspaces().size());
   ws->setWindowTitle(QString::fromStdString(
       ReplaceAllFunc(LanguageText(196), "%s", std::to_string(count))));
@@ -393,11 +407,9 @@ TWorkspaceForm* TFrameForm::NewMediaWorkspace() {
   });
   ws->ApplyFrameSettings();
   ApplyLanguage();
+  ApplySkinTo(ws);
   ws->SetPlayerChecked(PlayerChecked());
-  if (count == 1)
-    sub->showMaximized();
-  else
-    sub->show();
+  if (count == 1) sub->showMaximized();
   mdiArea_->setActiveSubWindow(sub);
   ws->setFocus();
   static_cast<QStackedWidget*>(panel1_->parentWidget())->setCurrentWidget(mdiArea_);
@@ -519,6 +531,7 @@ void TFrameForm::LoadSettings() {
   SettingsPass(SettingsFileName(), [this](TXMLConfig& config) {
     LoadFrameSettings(config, SettingsPrefix(), settings_);
   });
+  SetInterfaceFont(FontFromSettings(settings_.fontName, settings_.fontSize, settings_.fontStyle));
   LoadLanguagePack(ChooseLanguagePack(settings_.Checked("FlatCheckBox4"), settings_.language,
                                       SystemLanguageName()));
   ApplyLanguage();
@@ -543,6 +556,7 @@ void TFrameForm::SaveSettings() {
     settings_.frameHeight = height();
   }
   settings_.frameWindowState = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+  if (!SkinState().CurrentSkin.empty()) settings_.skin = SkinSettingValue(SkinState().CurrentSkin);
   SettingsPass(SettingsFileName(), [this](TXMLConfig& config) {
     SaveFrameSettings(config, SettingsPrefix(), settings_, LastUsedTemplates);
   });
@@ -560,8 +574,32 @@ void TFrameForm::ApplyLanguage() {
   windows << form8_ << form13_;
   QList<QWidget*> workspaces;
   for (TWorkspaceForm* ws : Workspaces()) workspaces << ws;
+  windows << PropertiesWindow() << SearchWindow();
   ApplyLanguagePack(CurrentLanguagePack(), windows, workspaces);
+  ApplyLanguageTextLists(windows);
   for (TWorkspaceForm* ws : Workspaces()) ws->LanguageApplied();
+  // The bars were rebuilt in the new language: they take the skin again.
+  if (!SkinState().CurrentSkin.empty())
+    for (TWorkspaceForm* ws : Workspaces()) ApplySkinTo(ws);
+  ApplyInterfaceFont(windows);
+}
+
+QList<QWidget*> TFrameForm::SkinnedWindows() const {
+  QList<QWidget*> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isWindow()) windows << w;
+  return windows;
+}
+
+void TFrameForm::ApplySkinTo(TWorkspaceForm* only) {
+  std::string folder = SkinState().CurrentSkin;
+  if (folder.empty()) folder = StartupSkinFolder(settings_.skin);
+  std::vector<TSkinTargets> targets;
+  for (TWorkspaceForm* ws : Workspaces())
+    if (!only || ws == only) targets.push_back(ws->SkinTargets());
+  // The control centre is not visible here: the rule starts from the design colour.
+  ApplySkin(folder, SkinnedWindows(), targets, false);
+  panel3_->SetHot(false);
 }
 
 void TFrameForm::FirstShow() {
@@ -569,6 +607,7 @@ void TFrameForm::FirstShow() {
   firstShown_ = true;
   LastUsedTemplates.clear();
   LoadSettings();
+  ApplySkinTo(nullptr);
   OpenStartPage();
   if (settings_.startupAction == 1) NewMediaWorkspace();
 }

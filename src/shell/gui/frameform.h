@@ -93,6 +93,10 @@ class TFrameForm : public QMainWindow {
   void ApplySettingsToWorkspaces();
   // Applies the current language pack to every window and workspace.
   void ApplyLanguage();
+  // Applies the current skin (the stored one at start-up) to every window and
+  // to one workspace, or to every workspace when `only` is null.
+  void ApplySkinTo(TWorkspaceForm* only);
+  QList<QWidget*> SkinnedWindows() const;
 
   TQtUIHost& Host() { return *host_; }
   TForm8* AddFilesWindow() const { return form8_; }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <string>
 
+#include "settings/gui/skinapplier.h"
+
 class QMenu;
 
 namespace qln {
@@ -28,6 +30,8 @@ class TWorkspaceForm : public QWidget {
   virtual void LanguageApplied() {}
   // The workspace became the frame's active window.
   virtual void Activated() {}
+  // The action bar, list and pictures a skin is put on.
+  virtual TSkinTargets SkinTargets() { return {}; }
 
   std::string Caption() const { return windowTitle().toStdString(); }
 

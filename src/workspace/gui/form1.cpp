@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <filesystem>
@@ -40,6 +42,8 @@
 #include "workspace/adding.h"
 #include "workspace/filereader.h"
 #include "workspace/gui/exbar.h"
+#include "workspace/gui/propertiesform.h"
+#include "workspace/gui/searchform.h"
 #include "workspace/gui/form8.h"
 #include "workspace/gui/openwith.h"
 #include "workspace/gui/workspacemodel.h"
@@ -263,6 +267,21 @@ QList<QMenu*> TForm1::MergedMenus() const {
 
 void TForm1::Activated() { SetActiveWorkspace(&ws_); }
 
+TSkinTargets TForm1::SkinTargets() {
+  TSkinTargets t;
+  t.actionBar = exBar_;
+  t.list = listView2_;
+  t.otherViews = {iconView_};
+  if (statusGroup_) t.progress = statusGroup_->findChild<QProgressBar*>();
+  t.setGroupPictures = [this](const QPixmap*, const QPixmap* icon) {
+    // The skin's group icon heads the first group.
+    if (!icon || !statusGroup_) return;
+    if (auto* header = statusGroup_->findChild<QToolButton*>("GroupHeader"))
+      header->setIcon(QIcon(*icon));
+  };
+  return t;
+}
+
 void TForm1::LanguageApplied() {
   ws_.ApplyColumnCaptions();
   ws_.RebuildColumns();
@@ -343,9 +362,23 @@ void TForm1::BuildMenus() {
   connect(act(remove, "Unselecteditems1", "Unselected items"), &QAction::triggered, this,
           [this] { RemoveRows(TItemSet::Unselected); });
   edit1_->addSeparator();
-  // The search window comes with a later part of the program.
-  act(edit1_, "Search1", "Search", "Ctrl+Alt+S")->setEnabled(false);
-  act(edit1_, "Searchagain1", "Search again", "Ctrl+S")->setEnabled(false);
+  connect(act(edit1_, "Search1", "Search", "Ctrl+Alt+S"), &QAction::triggered, this, [] {
+    if (TForm7* f = SearchWindow()) {
+      f->show();
+      f->raise();
+      f->activateWindow();
+    }
+  });
+  connect(act(edit1_, "Searchagain1", "Search again", "Ctrl+S"), &QAction::triggered, this, [] {
+    if (TForm7* f = SearchWindow()) f->SearchAgainCommand();
+  });
+  // A row the search window found in this workspace is scrolled into view.
+  if (TForm7* f = SearchWindow())
+    connect(f, &TForm7::RowFound, this, [this](TWorkspace* w, int row) {
+      if (w != &ws_) return;
+      SyncSelectionFromWorkspace();
+      CurrentView()->scrollTo(model_->index(row, 0));
+    });
 
   view1_ = new QMenu("&View", this);
   view1_->setObjectName("View1");
@@ -444,8 +477,9 @@ void TForm1::BuildPopupMenu() {
   sep->setObjectName("N5");
   auto* props = new QAction("Properties", this);
   props->setObjectName("Properties1");
-  // The properties window comes with a later part of the program.
-  props->setEnabled(false);
+  connect(props, &QAction::triggered, this, [this] {
+    if (TForm5* f = PropertiesWindow()) f->ShowProperties(ws_);
+  });
   popupMenu1_->addAction(props);
 
   popupMenu4_ = new QMenu(this);
@@ -1085,8 +1119,10 @@ void TForm1::ListClicked(bool doubleClick) {
   if (marked.empty()) return;
   const TFrameSettings& s = frame_.Settings();
   const int action = doubleClick ? s.doubleClickAction : s.clickAction;
-  // 1 (the tag editor) and 3 (the properties window) come with later parts.
+  // 1 (the tag editor) comes with a later part.
   if (action == 2) RunProgram(ws_.FullPath(marked[0]));
+  if (action == 3)
+    if (TForm5* f = PropertiesWindow()) f->ShowProperties(ws_);
 }
 
 // ---- type-to-find ---------------------------------------------------------------------

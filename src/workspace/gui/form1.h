@@ -52,6 +52,7 @@ class TForm1 : public TWorkspaceForm {
   void ApplyFrameSettings() override;
   void TemplatesChanged() override;
   void Activated() override;
+  TSkinTargets SkinTargets() override;
   void LanguageApplied() override;
 
   // ---- commands ------------------------------------------------------------
