@@ -137,6 +137,8 @@ void ReadHeader(const TReadFile& file, TFileData& d) {
         ReadExtendedContent(obj, d);
       }
     }
+    // An object reaching past the end of the file is the last one (and never wraps around).
+    if (size > file.Size() - pos) break;
     pos += size;
   }
 }
