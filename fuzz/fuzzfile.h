@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/log.h"
@@ -16,8 +17,10 @@ namespace qln::fuzz {
 
 inline const std::string& Folder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/qlnfuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+    // TMPDIR may point at a memory file system, where the flushes of a save cost nothing.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qlnfuzz-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     std::string f = made ? std::string(made) + "/" : std::string("/tmp/");
     SetAppPath(f);
     return f;
