@@ -39,6 +39,10 @@ TEST(FrameStartup, NoSettingsFileStartsWithDefaultsAndClosingWritesIt) {
     EXPECT_FALSE(t.frame->StartPage()->toPlainText().isEmpty());
     EXPECT_TRUE(t.frame->Workspaces().empty());
     EXPECT_EQ(t.frame->windowTitle(), "Quillon");
+    // The start page shows no context menu.
+    EXPECT_EQ(t.frame->StartPage()->contextMenuPolicy(), Qt::NoContextMenu);
+    // The English pack's captions reached the windows.
+    EXPECT_EQ(t.frame->findChild<QAction*>("Tile2")->text(), "Tile vertically");
     // The English pack reaches every component it names.
     EXPECT_FALSE(LogHas("does not exist", LogWarning));
     EXPECT_TRUE(LogHas("Loading language pack from data.xml", LogInfo));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QMimeData>
 #include <QHeaderView>
@@ -13,7 +14,9 @@
 #include <QListView>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "common/action.h"
@@ -375,6 +378,130 @@ TEST_F(WorkspaceWindow, AbortStopsALongReadAndTheWindowStaysLive) {
   EXPECT_LT(w->Model()->rowCount(), 3000);
   EXPECT_EQ(w->Model()->rowCount(), w->Workspace().RowCount());
   EXPECT_EQ(LogEntries().front().message, "The action was aborted.");
+}
+
+
+TEST_F(WorkspaceWindow, DropsOfFoldersPlaylistsAndFiles) {
+  WriteFileBytes(files.File("list.m3u"), "#EXTM3U\n#EXTINF:1,A\n" + music + "a.mp3\nmissing.mp3\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(music + "sub")),
+                QUrl::fromLocalFile(QString::fromStdString(files.File("list.m3u"))),
+                QUrl::fromLocalFile(QString::fromStdString(music + "e.flac"))});
+  ASSERT_TRUE(w->Model()->canDropMimeData(&mime, Qt::CopyAction, -1, -1, {}));
+  EXPECT_TRUE(w->Model()->dropMimeData(&mime, Qt::CopyAction, -1, -1, {}));
+  EXPECT_EQ(Captions(*w), (std::vector<std::string>{"f.mp3", "h.ogg", "a.mp3", "e.flac"}));
+  EXPECT_EQ(w->TaskContext(), 5);
+  EXPECT_FALSE(ActionRunning());
+  EXPECT_EQ(w->StatusGroup()->ItemText(1), "State: idle");
+  // Rows dragged from another list are refused.
+  TTestFrame other;
+  auto* w2 = static_cast<TForm1*>(other.frame->NewMediaWorkspace());
+  QMimeData* rows = w2->Model()->mimeData({});
+  EXPECT_FALSE(w->Model()->canDropMimeData(rows, Qt::CopyAction, 0, 0, {}));
+  EXPECT_FALSE(w->Model()->dropMimeData(rows, Qt::CopyAction, 0, 0, {}));
+  delete rows;
+  EXPECT_EQ(w->Model()->rowCount(), 4);
+}
+
+TEST_F(WorkspaceWindow, AddByDialogAndByPlaylist) {
+  std::string asked;
+  TForm1::ChooseFileHook = [&](const std::string& filter) {
+    asked = filter;
+    return std::string();
+  };
+  w->Action("Addfilesbydialog1")->trigger();  // cancelled
+  EXPECT_EQ(w->Model()->rowCount(), 0);
+  EXPECT_FALSE(w->Action("CancelcurrentAction1")->isVisible());
+  EXPECT_NE(asked.find("*.mp3"), std::string::npos);
+  TForm1::ChooseFileHook = [&](const std::string&) { return music + "b.ogg"; };
+  w->Action("Addfilesbydialog1")->trigger();
+  EXPECT_EQ(Captions(*w), (std::vector<std::string>{"b.ogg"}));
+  EXPECT_EQ(w->TaskContext(), 3);
+  WriteFileBytes(files.File("list.pls"), "[playlist]\nNumberOfEntries=2\nFile1=" + music +
+                                             "c.mp3\nFile2=music/d.flac\n");
+  TForm1::ChooseFileHook = [&](const std::string& filter) {
+    asked = filter;
+    return files.File("list.pls");
+  };
+  w->Action("Addfilesbyplaylist1")->trigger();
+  EXPECT_NE(asked.find("*.fpl"), std::string::npos);
+  EXPECT_EQ(Captions(*w), (std::vector<std::string>{"b.ogg", "c.mp3", "d.flac"}));
+  EXPECT_EQ(w->TaskContext(), 4);
+  TForm1::ChooseFileHook = nullptr;
+}
+
+TEST_F(WorkspaceWindow, CtrlDelFollowsTheSetting) {
+  auto keys = [&] {
+    std::vector<std::string> out;
+    for (const char* name : {"Allitems2", "Markeditems1", "Selecteditems2", "Unselecteditems1"})
+      out.push_back(w->Action(name)->shortcut().toString().toStdString());
+    return out;
+  };
+  EXPECT_EQ(keys(), (std::vector<std::string>{"", "Ctrl+Del", "", ""}));
+  t->frame->Settings().ctrlDelAction = 2;
+  t->frame->ApplySettingsToWorkspaces();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"", "", "Ctrl+Del", ""}));
+  // A workspace opened later starts with the setting too.
+  auto* w2 = static_cast<TForm1*>(t->frame->NewMediaWorkspace());
+  EXPECT_EQ(w2->Action("Selecteditems2")->shortcut().toString(), "Ctrl+Del");
+  EXPECT_TRUE(w2->Action("Allitems2")->shortcut().isEmpty());
+}
+
+TEST_F(WorkspaceWindow, ViewStylesAndActionBarToggle) {
+  Fill();
+  w->Action("LargeIcons1")->trigger();
+  EXPECT_EQ(w->ViewStyle(), 0);
+  EXPECT_TRUE(w->Action("Icons1")->isChecked());
+  EXPECT_TRUE(w->IconView()->isVisibleTo(w));
+  EXPECT_EQ(w->IconView()->viewMode(), QListView::IconMode);
+  w->Action("List2")->trigger();
+  EXPECT_EQ(w->IconView()->viewMode(), QListView::ListMode);
+  w->Action("Details2")->trigger();  // back to the report view
+  EXPECT_TRUE(w->ListView2()->isVisibleTo(w));
+  EXPECT_TRUE(w->Action("Details1")->isChecked());
+  EXPECT_TRUE(w->ActionBarShown());
+  w->Action("ActionBar1")->trigger();
+  EXPECT_FALSE(w->ActionBarShown());
+  EXPECT_FALSE(w->Action("ActionBar1")->isChecked());
+  // The item pop-up menu shows the sets that have rows.
+  Highlight(*w, {0});
+  w->PreparePopup();
+  EXPECT_TRUE(w->Action("AllItems1Item")->isVisible());
+  EXPECT_TRUE(w->Action("MarkedItems1Item")->isVisible());
+  EXPECT_TRUE(w->Action("SelectedItems1Item")->isVisible());
+  EXPECT_FALSE(w->Action("UnselectedItems1Item")->isVisible());
+  // The tools of later parts are there and disabled.
+  EXPECT_FALSE(w->Action("TagEditor1")->isEnabled());
+  EXPECT_FALSE(w->Action("SendtoTagEditor1")->isEnabled());
+}
+
+
+// A measurement, run by hand (--gtest_also_run_disabled_tests): how long a folder
+// of 10,000 MP3 files takes to fill the list and the longest time the window did
+// not handle events meanwhile.
+TEST_F(WorkspaceWindow, DISABLED_TenThousandFilesFillWithoutFreezing) {
+  const std::string big = files.Path() + "big/";
+  fs::create_directories(big);
+  for (int i = 0; i < 10000; ++i)
+    fs::create_hard_link(music + "a.mp3", big + "track" + std::to_string(i) + ".mp3");
+  QElapsedTimer clock, gap;
+  qint64 longest = 0;
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    longest = std::max(longest, gap.restart());
+    ++ticks;
+  });
+  clock.start();
+  gap.start();
+  timer.start();
+  AddByFolderWindow(*w, *t->frame->AddFilesWindow(), big);
+  timer.stop();
+  const qint64 total = clock.elapsed();
+  EXPECT_EQ(w->Model()->rowCount(), 10000);
+  std::printf("10000 files: %lld ms to fill, %d timer ticks, longest gap %lld ms\n",
+              static_cast<long long>(total), ticks, static_cast<long long>(longest));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TExBarGroup::TExBarGroup(TExBar* bar, const QString& title, const QIcon& icon, b
 int TExBarGroup::AddText(const QString& text, bool heading) {
   auto* l = new QLabel(text, body_);
   l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(false);
+  l->setWordWrap(true);
   l->setMinimumWidth(10);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   if (heading) {

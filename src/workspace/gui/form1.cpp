@@ -200,6 +200,13 @@ TForm1::TForm1(TFrameForm& frame, QWidget* parent) : TWorkspaceForm(parent), fra
   timer1_->setSingleShot(true);
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, &TForm1::EndFind);
+  statusTimer_ = new QTimer(this);
+  statusTimer_->setSingleShot(true);
+  statusTimer_->setInterval(50);
+  connect(statusTimer_, &QTimer::timeout, this, [this] {
+    RefreshStatusGroup();
+    statusClock_.start();
+  });
 
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(listView2_),
                                   static_cast<QAbstractItemView*>(iconView_)}) {
@@ -753,16 +760,18 @@ void TForm1::SyncSelectionFromWorkspace() {
   syncing_ = false;
 }
 
-void TForm1::ViewSelectionChanged() {
+void TForm1::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (syncing_) return;
   syncing_ = true;
-  // The view's selection is the list's highlight.
+  // The view's selection is the list's highlight; only the changed rows are visited.
   QItemSelectionModel* sel = listView2_->selectionModel();
   const int n = std::min(ws_.RowCount(), model_->rowCount());
-  for (int row = 0; row < n; ++row) {
-    const bool on = sel->isRowSelected(row, {});
-    if (ws_.Highlighted(row) != on) ws_.SetHighlighted(row, on);
-  }
+  for (const QItemSelectionRange& range : deselected)
+    for (int row = range.top(); row <= range.bottom() && row < n; ++row)
+      if (ws_.Highlighted(row) && !sel->isRowSelected(row, {})) ws_.SetHighlighted(row, false);
+  for (const QItemSelectionRange& range : selected)
+    for (int row = range.top(); row <= range.bottom() && row < n; ++row)
+      if (!ws_.Highlighted(row)) ws_.SetHighlighted(row, true);
   syncing_ = false;
   ws_.UpdateStatus(2, "ignore", "ignore");
 }
@@ -773,8 +782,16 @@ void TForm1::ShowAbort(bool on) { ws_.ShowAbortCommand(on); }
 
 void TForm1::StatusChangedByWorkspace() {
   Action("CancelcurrentAction1")->setVisible(ws_.AbortCommandVisible());
-  RefreshStatusGroup();
   if (ws_.RowCount() == 0 && taskContext_ != 1) SetTaskContext(1);
+  // A long action changes the status for every file; the bar is redrawn at most
+  // every 50 ms while it runs, and at once when it is idle.
+  if (!ActionRunning() || !statusClock_.isValid() || statusClock_.elapsed() >= 50) {
+    statusTimer_->stop();
+    RefreshStatusGroup();
+    statusClock_.start();
+  } else if (!statusTimer_->isActive()) {
+    statusTimer_->start();
+  }
 }
 
 void TForm1::RefreshStatusGroup() {
@@ -965,10 +982,11 @@ void TForm1::AddFilesByDialog() {
     ShowAbort(false);
     return;
   }
-  SetTaskContext(3);
   inCommand_ = true;
   AddFileByDialog(ws_, file.toStdString());
   inCommand_ = false;
+  // After the read: its status updates on the still empty list would reset the context.
+  SetTaskContext(3);
   ShowAbort(false);
 }
 

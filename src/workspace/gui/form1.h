@@ -2,6 +2,7 @@
 // menus and pop-up menus, the action bar, type-to-find and the add commands.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "workspace/workspace.h"
 
 class QAbstractItemView;
+class QItemSelection;
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -119,7 +121,7 @@ class TForm1 : public TWorkspaceForm {
   void LoadState();
   void SaveState();
   QAbstractItemView* CurrentView() const;
-  void ViewSelectionChanged();
+  void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
   void ResizeColumns();
   void UpdateSortIndicator();
   void StatusChangedByWorkspace();
@@ -146,6 +148,8 @@ class TForm1 : public TWorkspaceForm {
   TExBarGroup* placesGroup_ = nullptr;
   TExBarGroup* detailsGroup_ = nullptr;
   QTimer* timer1_ = nullptr;
+  QTimer* statusTimer_ = nullptr;
+  QElapsedTimer statusClock_;
 
   QMenu* file1_ = nullptr;
   QMenu* edit1_ = nullptr;
