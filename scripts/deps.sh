@@ -10,7 +10,7 @@ PACKAGES=(
   libpugixml-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run time
-  shared-mime-info qt6-image-formats-plugins
+  shared-mime-info qt6-image-formats-plugins adwaita-icon-theme
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests: decoders that check what we write, a display for screenshots
   vorbis-tools flac xvfb xauth

@@ -46,6 +46,11 @@ TEST(FrameStartup, NoSettingsFileStartsWithDefaultsAndClosingWritesIt) {
     // The English pack reaches every component it names.
     EXPECT_FALSE(LogHas("does not exist", LogWarning));
     EXPECT_TRUE(LogHas("Loading language pack from data.xml", LogInfo));
+    EXPECT_TRUE(LogHas("Quillon 3.", LogInfo));  // the about box's "initialized" line
+    // The log panel holds every entry once, newest first.
+    ASSERT_EQ(t.frame->LogList()->topLevelItemCount(), static_cast<int>(LogEntries().size()));
+    EXPECT_EQ(t.frame->LogList()->topLevelItem(0)->text(2).toStdString(),
+              LogEntries().front().message);
     // A workspace opened and closed applies the pack's workspace keys too.
     t.frame->NewMediaWorkspace();
     EXPECT_FALSE(LogHas("does not exist", LogWarning));

@@ -82,7 +82,6 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FrameForm");
   setWindowTitle("Quillon");
   host_ = std::make_unique<TQtUIHost>(this);
-  SetUIHost(host_.get());
 
   auto* central = new QWidget(this);
   central->setObjectName("FrameClient");
@@ -134,6 +133,11 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(central);
   BuildMenus();
 
+  // Entries logged before the frame existed, then the frame follows the log.
+  const auto& entries = LogEntries();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) LogAdded(*it);
+  SetUIHost(host_.get());
+
   form8_ = new TForm8(this);
   form13_ = new TForm13(this);
   SetPropertiesWindow(new TForm5(this));
@@ -149,9 +153,6 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
     RebuildWindowMenu(nullptr);
   });
 
-  // Entries logged before the frame existed.
-  const auto& entries = LogEntries();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) LogAdded(*it);
 
   resize(1024, 700);
 }
@@ -171,7 +172,10 @@ void TFrameForm::BuildMenus() {
   };
   file1_ = new QMenu("&File", this);
   file1_->setObjectName("File1");
-  QMenu* new1 = file1_->addMenu("&New");
+  // A direct child of the frame, so that the frame's own "New1" is found by name
+  // before any workspace's.
+  auto* new1 = new QMenu("&New", this);
+  file1_->addMenu(new1);
   new1->setObjectName("New1");
   new1->menuAction()->setObjectName("New1Item");
   QAction* mws = act("MediaWorkspace1", "Media Workspace", new1);

@@ -21,7 +21,8 @@ class TLink : public QToolButton {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(caption);
     setStyleSheet("QToolButton { text-align: left; border: none; padding: 2px; color: palette(link); }"
-                  "QToolButton:hover { text-decoration: underline; }");
+                  "QToolButton:hover { text-decoration: underline; }"
+                  "QToolButton:disabled { color: palette(mid); }");
   }
 };
 }  // namespace
@@ -73,8 +74,9 @@ int TExBarGroup::AddText(const QString& text, bool heading) {
   return ItemCount() - 1;
 }
 
-int TExBarGroup::AddLink(const QString& caption, const QIcon& icon, int linkId) {
+int TExBarGroup::AddLink(const QString& caption, const QIcon& icon, int linkId, bool enabled) {
   auto* link = new TLink(caption, icon, body_);
+  link->setEnabled(enabled);
   link->setObjectName(QString("Link%1").arg(linkId));
   connect(link, &QToolButton::clicked, bar_, [this, linkId] { bar_->ClickLink(linkId); });
   bodyLayout_->addWidget(link);

@@ -24,7 +24,8 @@ class TExBarGroup : public QWidget {
 
   // Items; each returns its index in the group.
   int AddText(const QString& text, bool heading = false);
-  int AddLink(const QString& caption, const QIcon& icon, int linkId);
+  // A disabled link is shown greyed and does nothing.
+  int AddLink(const QString& caption, const QIcon& icon, int linkId, bool enabled = true);
   int AddProgress();
   int AddEmpty();
   void Clear();

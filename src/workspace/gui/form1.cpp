@@ -229,6 +229,8 @@ TForm1::TForm1(TFrameForm& frame, QWidget* parent) : TWorkspaceForm(parent), fra
           &TForm1::ViewSelectionChanged);
   connect(model_, &TWorkspaceModel::HighlightMayHaveChanged, this,
           &TForm1::SyncSelectionFromWorkspace);
+  connect(model_, &TWorkspaceModel::HighlightRangeMayHaveChanged, this,
+          &TForm1::SyncSelectionRange);
   connect(model_, &TWorkspaceModel::WorkspaceStatusChanged, this,
           &TForm1::StatusChangedByWorkspace);
   connect(model_, &TWorkspaceModel::ColumnsRebuilt, this, &TForm1::ResizeColumns);
@@ -259,9 +261,12 @@ TForm1::TForm1(TFrameForm& frame, QWidget* parent) : TWorkspaceForm(parent), fra
 
 TForm1::~TForm1() {
   if (ActiveWorkspace() == &ws_) SetActiveWorkspace(nullptr);
-  // The views go before the model they show.
+  // The views go before the model they show, and the model before the rows it
+  // observes (the rows are a member, gone before the children would be deleted).
   delete listView2_;
   delete iconView_;
+  delete model_;
+  model_ = nullptr;
 }
 
 QAction* TForm1::Action(const char* name) const { return findChild<QAction*>(name); }
@@ -760,6 +765,26 @@ void TForm1::SyncSelectionFromWorkspace() {
   syncing_ = false;
 }
 
+void TForm1::SyncSelectionRange(int first, int last) {
+  if (syncing_) return;
+  // Large ranges (mark all, invert) are rebuilt as runs in one step.
+  if (last - first > 256) return SyncSelectionFromWorkspace();
+  QItemSelectionModel* sel = listView2_->selectionModel();
+  const int lastColumn = model_->columnCount() - 1;
+  last = std::min({last, ws_.RowCount() - 1, model_->rowCount() - 1});
+  QItemSelection on, off;
+  for (int row = std::max(first, 0); row <= last; ++row) {
+    const bool want = ws_.Highlighted(row);
+    if (want == sel->isRowSelected(row, {})) continue;
+    (want ? on : off).select(model_->index(row, 0), model_->index(row, lastColumn));
+  }
+  if (on.isEmpty() && off.isEmpty()) return;
+  syncing_ = true;
+  if (!off.isEmpty()) sel->select(off, QItemSelectionModel::Deselect);
+  if (!on.isEmpty()) sel->select(on, QItemSelectionModel::Select);
+  syncing_ = false;
+}
+
 void TForm1::ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   if (syncing_) return;
   syncing_ = true;
@@ -849,7 +874,7 @@ void TForm1::BuildActionBar() {
       placeLinks_.push_back({id, s.places[n].path});
     }
     if (placesGroup_->ItemCount() > 0) placesGroup_->AddEmpty();
-    placesGroup_->AddLink(LT(11), BarIcon(21), 15);
+    placesGroup_->AddLink(LT(11), BarIcon(21), 15, false);
   }
   SetTaskContext(taskContext_);
   RefreshStatusGroup();
@@ -871,7 +896,9 @@ void TForm1::SetTaskContext(int k) {
     links = {{167, 7, 12}, {168, 17, 13}, {169, 17, 16}, {170, 17, 17}};
   else
     links = {{4, 5, 5}, {5, 16, 6}, {6, 7, 7}, {7, 17, 8}, {8, 4, 9}};
-  for (const TLink& l : links) tasksGroup_->AddLink(LT(l.text), BarIcon(l.icon), l.id);
+  // Links to the tools of later parts of the program are shown disabled.
+  for (const TLink& l : links)
+    tasksGroup_->AddLink(LT(l.text), BarIcon(l.icon), l.id, l.id >= 1 && l.id <= 3);
 }
 
 void TForm1::LinkClicked(int id) {

@@ -103,6 +103,8 @@ class TForm1 : public TWorkspaceForm {
 
   // Brings the view's highlight in line with the workspace's.
   void SyncSelectionFromWorkspace();
+  // The same for rows first..last only.
+  void SyncSelectionRange(int first, int last);
 
   // Dialog hooks for tests: when set they answer instead of a file dialog.
   static std::function<std::string()> ChooseFolderHook;

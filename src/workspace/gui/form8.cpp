@@ -90,7 +90,6 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     comboBox1_->setEditText(folders_->filePath(index));
   });
   connect(comboBox1_, &QComboBox::editTextChanged, this, &TForm8::PathChanged);
-  connect(comboBox1_->lineEdit(), &QLineEdit::returnPressed, this, &TForm8::OkClicked);
   pages_->addTab(folderPage, "Folder");
 
   auto* optionsPage = new QWidget;

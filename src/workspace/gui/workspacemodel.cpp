@@ -159,9 +159,10 @@ void TWorkspaceModel::RowsChanged(int first, int last) {
     dirty_ = true;
     return;
   }
-  if (first < rows_ && columns_ > 0)
+  if (first < rows_ && columns_ > 0) {
     emit dataChanged(index(first, 0), index(std::min(last, rows_ - 1), columns_ - 1));
-  emit HighlightMayHaveChanged();
+    emit HighlightRangeMayHaveChanged(first, std::min(last, rows_ - 1));
+  }
 }
 void TWorkspaceModel::LayoutAboutToChange() {
   if (!suspended_) emit layoutAboutToBeChanged();

@@ -63,7 +63,10 @@ class TWorkspaceModel : public QAbstractTableModel, public TWorkspaceObserver {
   void UpdatesSuspended(bool suspended) override;
 
  signals:
+  // The highlight of every row may have changed (after a reset or a new order).
   void HighlightMayHaveChanged();
+  // The highlight of rows first..last may have changed.
+  void HighlightRangeMayHaveChanged(int first, int last);
   void WorkspaceStatusChanged();
   void Suspended(bool on);
   void ColumnsRebuilt();
