@@ -158,6 +158,9 @@ TEST_F(FrameLook, GermanPackOnWorkspaceWindowsAndMessages) {
   EXPECT_TRUE(second->ListView2()->styleSheet().contains("Forest/check.bmp"));
   EXPECT_EQ(In<QWidget>(frame.get(), "Panel3")->palette().color(QPalette::Window),
             QColor(38, 96, 64));
+  // The bar's group headers in the palette's header colour.
+  EXPECT_TRUE(ws->StatusGroup()->findChild<QWidget*>("GroupHeader")->styleSheet().contains(
+      "#e4eee2"));
 }
 
 TEST_F(FrameLook, SearchAndPropertiesFromTheWorkspaceMenus) {

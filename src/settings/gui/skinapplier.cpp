@@ -161,8 +161,26 @@ void ApplySkinToWorkspace(const TSkinApplyResult& r, const TSkinTargets& t) {
       gp.setColor(QPalette::Link, SkinQColor(st.palette.text));
       gp.setColor(QPalette::LinkVisited, SkinQColor(st.palette.text));
       gp.setColor(QPalette::BrightText, SkinQColor(st.palette.hotText));
+      // Group headers are drawn in the highlight roles.
+      gp.setColor(QPalette::Highlight, SkinQColor(st.palette.groupHeader));
+      gp.setColor(QPalette::HighlightedText, SkinQColor(st.palette.captionText));
       gp.setBrush(QPalette::Window, pal.brush(QPalette::Window));
       t.actionBar->setPalette(gp);
+      // Style sheets that name palette roles take the new colours only when set again.
+      // Style sheets naming palette roles are resolved when they are set: they get
+      // the skin's colours written in (from the sheet as the widget first had it).
+      for (QWidget* w : t.actionBar->findChildren<QWidget*>()) {
+        QString css = w->property("qlnDesignCss").toString();
+        if (css.isEmpty()) {
+          css = w->styleSheet();
+          if (css.isEmpty()) continue;
+          w->setProperty("qlnDesignCss", css);
+        }
+        css.replace("palette(highlighted-text)", gp.color(QPalette::HighlightedText).name());
+        css.replace("palette(highlight)", gp.color(QPalette::Highlight).name());
+        css.replace("palette(link)", gp.color(QPalette::Link).name());
+        w->setStyleSheet(css);
+      }
     }
     t.actionBar->update();
   }

@@ -135,7 +135,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     if (!props_.single) return;
     SetFileReadOnly(edits_[2]->text().toStdString() + "/" + edits_[0]->text().toStdString(), on);
   });
-  resize(360, 420);
+  // Wide enough for an MD5 value in full.
+  resize(470, 440);
 }
 
 TForm5::~TForm5() { CancelChecksums(); }
