@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -241,12 +242,22 @@ void ImportPlaylist(TWorkspace& ws, const std::string& path) {
   const std::string type = ws::CutExtension(path);
   if (type == "PLS") {
     const auto values = ReadIniSection(path, "playlist");
-    const int n = static_cast<int>(ws::TryTextToInt(IniValue(values, "NumberofEntries"))
-                                       .value_or(0));
-    for (int k = 1; k <= n; ++k) {
+    const int64_t n = ws::TryTextToInt(IniValue(values, "NumberofEntries")).value_or(0);
+    // Entries File1..FileN; a missing one names nothing. Only the keys that are there
+    // are visited (in order), so a huge announced count costs nothing.
+    std::map<int64_t, std::string> entries;
+    for (const auto& [name, value] : values) {
+      if (name.size() <= 4 || name.compare(0, 4, "FILE") != 0) continue;
+      const std::string digits = name.substr(4);
+      if (digits[0] == '0' || digits.size() > 10 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const int64_t k = std::stoll(digits);
+      if (k >= 1 && k <= n) entries.emplace(k, value);  // the first of equal keys counts
+    }
+    for (const auto& [k, entry] : entries) {
       if (ws::CheckAbort(ws)) return;
-      const std::string resolved =
-          ResolvePlaylistEntry(IniValue(values, "File" + std::to_string(k)), path);
+      const std::string resolved = ResolvePlaylistEntry(entry, path);
       if (!resolved.empty()) ws.PendingFiles.push_back(resolved);
     }
   } else if (type == "M3U") {

@@ -347,6 +347,10 @@ TEST_F(Playlists, PlsM3uWpl) {
       // "&amp;" is not decoded: the file named with it is found as written.
       {"lists/c.wpl", {"music/it's.mp3", "music/a&amp;b.mp3", "lists/rel/r.mp3"}},
   };
+  // A huge announced count with few entries costs nothing; File01 is not File1.
+  WriteFileBytes(dir.File("lists/huge.pls"), "[Playlist]\nnumberofentries=2000000000\nFile01=" +
+                                                 dir.File("music/y z.ogg") + "\nfile2=" +
+                                                 dir.File("music/x.mp3") + "\n");
   for (const auto& c : cases) {
     TWorkspace w;
     ImportPlaylist(w, dir.File(c.list));
@@ -355,6 +359,10 @@ TEST_F(Playlists, PlsM3uWpl) {
     EXPECT_EQ(names, c.expected) << c.list;
     EXPECT_FALSE(w.AbortCommandVisible());
   }
+  TWorkspace huge;
+  ImportPlaylist(huge, dir.File("lists/huge.pls"));
+  ASSERT_EQ(huge.RowCount(), 1);
+  EXPECT_EQ(huge.FullPath(0), dir.File("music/x.mp3"));
 }
 
 namespace {
