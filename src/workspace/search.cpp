@@ -151,16 +151,29 @@ void TRowMatcher::Prepare(const TWorkspace& ws) const {
   }
 }
 
-// The literal pieces found in any field of the row.
+// The literal pieces found in any field of the row. The texts stored as numbers
+// (and dates) are only written out when a piece they could hold is still missing
+// and could still decide the row.
 uint32_t TRowMatcher::Presence(const TWorkspace& ws, int row) const {
   uint32_t mask = 0;
+  uint32_t inlineFields = 0;  // bit f: field f holds a number
   for (int f = 0; f < kFieldCount; ++f) {
     const uint32_t cell = ws.Cell(row, f);
-    if (!TWorkspace::IsInlineCell(cell)) {
-      // A field none of whose texts holds a piece needs no look-up.
-      if (fieldAny_[static_cast<size_t>(f)] & ~mask) mask |= masks_[static_cast<size_t>(f)][cell];
+    if (TWorkspace::IsInlineCell(cell)) {
+      inlineFields |= 1u << f;
       continue;
     }
+    // A field none of whose texts holds a piece needs no look-up.
+    if (fieldAny_[static_cast<size_t>(f)] & ~mask) mask |= masks_[static_cast<size_t>(f)][cell];
+  }
+  if (!inlineFields) return mask;
+  if (!options_.orCombination) {
+    // "and": a pattern missing a piece that no number or date can hold fails the row anyway.
+    for (const TPattern& p : patterns_)
+      if (p.need & ~mask & ~(digitPieces_ | datePieces_)) return mask;
+  }
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (!(inlineFields & (1u << f))) continue;
     const uint32_t wanted = f == fiFiledate ? datePieces_ : digitPieces_;
     if (!(wanted & ~mask)) continue;
     std::string text;
@@ -170,8 +183,6 @@ uint32_t TRowMatcher::Presence(const TWorkspace& ws, int row) const {
   return mask;
 }
 
-// "*" + word + "*": the pieces between the stars must occur in order without
-// overlapping; taking each at its leftmost place is enough.
 bool TRowMatcher::MatchPattern(const TPattern& p, const std::string& text) const {
   size_t pos = 0;
   for (const std::string& piece : p.pieces) {
