@@ -118,8 +118,11 @@ TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent) {
 
   BuildLogPanel();
   splitter1_->addWidget(logArea_);
-  // The splitter's handle is there only while the log is shown.
-  splitter1_->handle(1)->setVisible(false);
+  // The splitter's handle is there only while the log is shown (the splitter
+  // shows its handles again whenever it lays out, so a hidden log gets a handle
+  // of no width that does not react).
+  splitter1_->setHandleWidth(0);
+  splitter1_->handle(1)->setEnabled(false);
   splitter1_->setStretchFactor(0, 1);
   splitter1_->setStretchFactor(1, 0);
   layout->addWidget(splitter1_);
@@ -261,8 +264,11 @@ void TFrameForm::BuildLogPanel() {
   listView3_->setUniformRowHeights(true);
   listView3_->setIconSize(QSize(16, 16));
   listView3_->header()->setStretchLastSection(true);
-  listView3_->setColumnWidth(0, 70);
-  listView3_->setColumnWidth(1, 70);
+  // 70 pixels each as designed, wider when the desktop's font needs it for a
+  // time and for "Mainwindow".
+  const QFontMetrics fm(listView3_->font());
+  listView3_->setColumnWidth(0, std::max(70, 16 + 12 + fm.horizontalAdvance("00:00:00 ")));
+  listView3_->setColumnWidth(1, std::max(70, 12 + fm.horizontalAdvance("Mainwindow ")));
   listView3_->setContextMenuPolicy(Qt::CustomContextMenu);
   popupMenu2_ = new QMenu(this);
   popupMenu2_->setObjectName("PopupMenu2");
@@ -296,7 +302,8 @@ void TFrameForm::ToggleLogPanel() {
   const bool show = !LogShown();
   listView3_->setVisible(show);
   for (TWorkspaceForm* ws : Workspaces()) ws->SetLogWindowChecked(show);
-  if (QSplitterHandle* handle = splitter1_->handle(1)) handle->setVisible(show);
+  splitter1_->setHandleWidth(show ? 6 : 0);
+  if (QSplitterHandle* handle = splitter1_->handle(1)) handle->setEnabled(show);
   // Up and down arrows in place of the symbol font's "5" and "6".
   label11_->setText(QString::fromUtf8(show ? "\u25BC" : "\u25B2"));
   if (show) {

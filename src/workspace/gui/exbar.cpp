@@ -58,10 +58,10 @@ TExBarGroup::TExBarGroup(TExBar* bar, const QString& title, const QIcon& icon, b
   connect(header_, &QToolButton::toggled, this, [this](bool on) { SetExpanded(on); });
 }
 
-int TExBarGroup::AddText(const QString& text, bool heading) {
+int TExBarGroup::AddText(const QString& text, bool heading, bool wrap) {
   auto* l = new QLabel(text, body_);
   l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
+  l->setWordWrap(wrap);
   l->setMinimumWidth(10);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   if (heading) {

@@ -23,7 +23,8 @@ class TExBarGroup : public QWidget {
   TExBarGroup(TExBar* bar, const QString& title, const QIcon& icon, bool expanded);
 
   // Items; each returns its index in the group.
-  int AddText(const QString& text, bool heading = false);
+  // `wrap`: a long text goes on in a second line instead of being cut.
+  int AddText(const QString& text, bool heading = false, bool wrap = false);
   // A disabled link is shown greyed and does nothing.
   int AddLink(const QString& caption, const QIcon& icon, int linkId, bool enabled = true);
   int AddProgress();

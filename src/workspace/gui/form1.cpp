@@ -831,7 +831,8 @@ void TForm1::BuildActionBar() {
   detailsGroup_ = nullptr;
   placesGroup_ = nullptr;
   statusGroup_ = exBar_->AddGroup(LT(18), QIcon::fromTheme("dialog-information"), true);
-  for (int i = 0; i < 6; ++i) statusGroup_->AddText(QString());
+  // The item counts may take two lines; the current item is cut to fit.
+  for (int i = 0; i < 6; ++i) statusGroup_->AddText(QString(), false, i == 2);
   statusGroup_->AddProgress();
   tasksGroup_ = exBar_->AddGroup(LT(3), QIcon::fromTheme("system-run"), true);
   placeLinks_.clear();
