@@ -1289,11 +1289,12 @@ void TCompiler::TypedConstValue(TType* t, Value& out) {
 void TCompiler::TypeSection() {
   Next();
   while (Is(Tk::Ident) && !IsReserved(T().text)) {
+    const std::string written = T().orig;
     std::string name = Ident();
     Expect(Tk::Eq);
     if (IsKw("type")) Next();  // type X = type Integer;
-    TType* t = TypeSpec(name);
-    if (t->name.empty()) t->name = lex_.tokens[p_ - 1].kind == Tk::Ident ? name : name;
+    TType* t = TypeSpec(written);
+    if (t->name.empty()) t->name = written;
     DeclareType(name, t);
     Expect(Tk::Semi);
   }
