@@ -171,6 +171,7 @@ class TCompiler {
     std::vector<TLoop> loops;
     std::vector<TTry> tries;
     std::map<std::string, TLabelInfo> labels;
+    bool resultSet = false;
   };
   TProcCtx* ctx_ = nullptr;
 
@@ -1712,6 +1713,13 @@ void TCompiler::RoutineDecl() {
       if (kv.second.pos < 0 && !kv.second.fixups.empty())
         Fail("Label '" + kv.first + "' declared but not defined");
     E(opRet);
+    if (isFunc && !ctx.resultSet) {
+      TToken fn;
+      fn.file = at.file;
+      fn.row = at.row;
+      fn.col = at.col;
+      Message(TMsgType::Warning, "Function result does not seem to be set", fn);
+    }
     Expect(Tk::Semi);
     HintUnused(scopes_.back());
   } catch (...) {
@@ -2439,6 +2447,7 @@ void TCompiler::ExitStmt() {
     Next();
     if (!ctx_->routine || !ctx_->routine->ret) Fail("Exit with a value is only allowed in functions");
     ExprTo(ctx_->routine->ret);
+    ctx_->resultSet = true;
     E(opStL, prog_->procs[size_t(ctx_->proc)].resultSlot);
     Expect(Tk::RParen);
   }
@@ -2569,6 +2578,7 @@ void TCompiler::Designator(LV& lv, bool addrMode) {
     case SK::Var:
       Next();
       s->used = true;
+      if (addrMode && s->name == "result" && ctx_->routine && s->level == ctx_->level) ctx_->resultSet = true;
       VarLV(s, lv);
       break;
     case SK::Const:
@@ -2588,6 +2598,7 @@ void TCompiler::Designator(LV& lv, bool addrMode) {
             if (r == c->routine && r->ret) {
               TSym* res = Lookup("result");
               if (res && res->kind == SK::Var) {
+                if (addrMode) ctx_->resultSet = true;
                 VarLV(res, lv);
                 Selectors(lv, addrMode);
                 return;

@@ -233,6 +233,20 @@ TEST(ScriptMessages, UnusedVariablesGiveHintsAndTheScriptStillCompiles) {
             "[Hint] Unnamed(1:5): Variable 'g' never used\n");
 }
 
+TEST(ScriptMessages, FunctionWithoutResultGivesAWarning) {
+  TScriptRun r = RunPascal(
+      "function NoResult(a: Integer): Integer;\nbegin\nend;\n"
+      "function ByName: Integer;\nbegin\n  ByName := 1;\nend;\n"
+      "function ByExit: Integer;\nbegin\n  Exit(2);\nend;\n"
+      "procedure SetIt(var x: Integer);\nbegin\n  x := 3;\nend;\n"
+      "function ByVar: Integer;\nbegin\n  SetIt(Result);\nend;\n"
+      "begin\n  Writeln(NoResult(1) + ByName + ByExit + ByVar);\nend.");
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_EQ(r.messages, "[Warning] Unnamed(1:10): Function result does not seem to be set\n");
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.output, "6\n");
+}
+
 TEST(ScriptMessages, OverloadsAreChosenByArgumentTypes) {
   TScriptRun r = RunPascal(
       "function Show(i: Integer): string; overload;\nbegin\n  Result := 'int ' + IntToStr(i);\nend;\n"
