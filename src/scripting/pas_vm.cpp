@@ -1062,7 +1062,7 @@ TVM::Status TVM::Dispatch() {
                          fin_.size()});
     NEXT(2);
   L_opPopTry:
-    handlers_.pop_back();
+    if (!handlers_.empty()) handlers_.pop_back();
     if (pc[1]) fin_.push_back(FinMark{0, Value(), nullptr});
     NEXT(2);
   L_opJsrFin:
@@ -1072,6 +1072,7 @@ TVM::Status TVM::Dispatch() {
     int kind;
     const int32_t* ret;
     {
+      if (fin_.empty()) ERR(ClassId::Exception, "Invalid jump into a finally block");
       FinMark m = std::move(fin_.back());
       fin_.pop_back();
       kind = m.kind;
@@ -1101,6 +1102,7 @@ TVM::Status TVM::Dispatch() {
     return Status::Exception;
   }
   L_opReraise: {
+    if (exc_.empty()) ERR(ClassId::Exception, "No exception to re-raise");
     Value e = std::move(exc_.back());
     exc_.pop_back();
     SetPending(std::move(e), pc);
@@ -1110,13 +1112,13 @@ TVM::Status TVM::Dispatch() {
   }
   L_opExcObj:
     ++sp;
-    new (sp) Value(exc_.back());
+    new (sp) Value(exc_.empty() ? Value() : exc_.back());
     NEXT(1);
   L_opExcEnd:
-    exc_.pop_back();
+    if (!exc_.empty()) exc_.pop_back();
     NEXT(1);
   L_opExcIs: {
-    auto* e = static_cast<InstObj*>(exc_.back().o);
+    auto* e = exc_.empty() ? nullptr : static_cast<InstObj*>(exc_.back().o);
     ++sp;
     sp->k = VK::Int;
     sp->i = e && IsClassId(e->cls, ClassId(pc[1]));

@@ -233,6 +233,15 @@ TEST(ScriptMessages, UnusedVariablesGiveHintsAndTheScriptStillCompiles) {
             "[Hint] Unnamed(1:5): Variable 'g' never used\n");
 }
 
+TEST(ScriptErrors, GotoIntoAFinallyBlockIsARunTimeError) {
+  TScriptRun r = RunPascal(
+      "label inside;\nvar i: Integer;\nbegin\n  try\n    i := 1;\n  finally\ninside:\n    i := i + 1;\n  end;\n"
+      "  if i < 5 then goto inside;\nend.");
+  ASSERT_TRUE(r.compiled) << r.messages;
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.error.text, "Invalid jump into a finally block");
+}
+
 TEST(ScriptMessages, FunctionWithoutResultGivesAWarning) {
   TScriptRun r = RunPascal(
       "function NoResult(a: Integer): Integer;\nbegin\nend;\n"
