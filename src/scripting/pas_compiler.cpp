@@ -3165,6 +3165,7 @@ TType* TCompiler::TypeCast(TType* to) {
     return to;
   }
   if (from->k == TK::Variant) {
+    if (VT(to) == vtOther) Fail("Invalid type cast");
     E(opFromVar, VT(to));
     return to;
   }
