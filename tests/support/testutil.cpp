@@ -55,6 +55,7 @@ void CopyFileTo(const std::string& from, const std::string& to) {
 
 // GLib's content-type database (xdgmime inside libgio) keeps its allocations for the life of
 // the process; LeakSanitizer would report them at exit in every test that asks for a type.
+// Fontconfig's caches (the desktop tests lay out text) live as long as the process too.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libgio-2.0.so\n";
+  return "leak:libgio-2.0.so\nleak:libfontconfig.so\n";
 }
