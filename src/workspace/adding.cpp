@@ -13,7 +13,9 @@
 #include "common/language.h"
 #include "workspace/filereader.h"
 #include "workspace/playlist.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
+#include "common/helpers.h"
 #include "workspace/wshelpers.h"
 
 namespace qln {
@@ -189,7 +191,7 @@ bool TAddFolderOptions::TypeOn(const std::string& dotType) const {
 
 bool AcceptFoundFile(const std::string& path, const TAddFolderOptions& o) {
   if (o.useMask &&
-      ws::MatchesMask(ws::UpperCaseUmlaut(path), ws::UpperCaseUmlaut(o.mask), false))
+      qln::MatchesMask(ws::UpperCaseUmlaut(path), ws::UpperCaseUmlaut(o.mask), false))
     return false;
   if (o.useMinSize && FileSizeOf(path) < static_cast<int64_t>(o.minSizeKB) * 1024) return false;
   if (o.useMaxSize && FileSizeOf(path) > static_cast<int64_t>(o.maxSizeKB) * 1024) return false;
@@ -201,8 +203,8 @@ namespace {
 bool ScanFolderInner(TWorkspace& ws, const std::string& F, bool recurse,
                      const TAddFolderOptions& o, std::set<std::pair<dev_t, ino_t>>& seen) {
   ws.UpdateStatus(2, "ignore", F);
-  ws::ProcessMessages();
-  if (ws::CheckAbort(ws)) return false;
+  UIHost().ProcessMessages();
+  if (qln::CheckAbort(ws)) return false;
 
   // A folder reached twice through links is scanned once (no endless loops).
   struct stat st;
@@ -213,14 +215,14 @@ bool ScanFolderInner(TWorkspace& ws, const std::string& F, bool recurse,
     if (!o.TypeOn(type)) continue;
     for (const TEntry& e : entries) {
       if (!e.file || !EndsWithNoCase(e.name, type)) continue;
-      ws::ProcessMessages();
+      UIHost().ProcessMessages();
       const std::string path = F + e.name;
       if (AcceptFoundFile(path, o)) ws.PendingFiles.push_back(path);
     }
   }
   if (!recurse) return true;
   for (const TEntry& e : entries) {
-    if (ws::CheckAbort(ws)) return false;
+    if (qln::CheckAbort(ws)) return false;
     if (e.folder && e.name[0] != '.')
       if (!ScanFolderInner(ws, F + e.name + "/", o.subfolders, o, seen)) return false;
   }
@@ -237,17 +239,17 @@ bool ScanFolder(TWorkspace& ws, const std::string& folder, bool recurse,
 
 void AddFolder(TWorkspace& ws, const std::string& folder, const TAddFolderOptions& options,
                bool playSound) {
-  if (ws::BusyNow()) return;
+  if (qln::BusyNow()) return;
   const std::string F = WithSlash(folder);
   if (!IsFolder(F)) return;
   ws.PendingFiles.clear();
-  ws::ShowProgress(ws, 0);
+  qln::ShowProgress(ws, 0);
   ws.UpdateStatus(1, LanguageText(25), "");
-  ws::ProcessMessages();
+  UIHost().ProcessMessages();
   ws.ShowAbortCommand(true);
   if (!ScanFolder(ws, F, options.subfolders, options)) return;  // aborted: status reset
   ws.UpdateStatus(2, "", "ignore");
-  ws::ShowProgress(ws, 0);
+  qln::ShowProgress(ws, 0);
   if (!ws.PendingFiles.empty()) {
     ReadPendingFiles(ws, playSound);
   } else {
@@ -258,9 +260,9 @@ void AddFolder(TWorkspace& ws, const std::string& folder, const TAddFolderOption
 
 void ReadPendingFiles(TWorkspace& ws, bool playSound) {
   if (ws.PendingFiles.empty()) return;
-  ws::ShowProgress(ws, 0);
+  qln::ShowProgress(ws, 0);
   ws.UpdateStatus(1, LanguageText(47), "");
-  ws::SetActionStartTick(ws::TickCount());
+  qln::SetActionStartTick(qln::TickCount());
   ws.BeginUpdate();
   // The list of files stays as it is while the read runs (the abort clears it after).
   const std::vector<std::string> files = ws.PendingFiles;
@@ -268,28 +270,28 @@ void ReadPendingFiles(TWorkspace& ws, bool playSound) {
   {
     TReadAhead ahead(files);
     for (size_t k = 1; k <= n; ++k) {
-      if (ws::CheckAbort(ws)) {
+      if (qln::CheckAbort(ws)) {
         ws.PendingFiles.clear();
         ws.RebuildColumns();
         ws.EndUpdate();
         return;
       }
-      ws::ShowProgress(ws, static_cast<int>(k * 100 / n));
+      qln::ShowProgress(ws, static_cast<int>(k * 100 / n));
       ws.UpdateStatus(2, "ignore", std::string(ws::ExtractFileName(files[k - 1])));
-      ws::ProcessMessages();
+      UIHost().ProcessMessages();
       TRowValues values;
       if (ahead.Take(k - 1, values)) ws.InsertRow(-1, values);
     }
   }
   ws.RebuildColumns();
   ws.EndUpdate();
-  ws::ShowProgress(ws, 0);
+  qln::ShowProgress(ws, 0);
   ws.UpdateStatus(0, "", "");
-  if (playSound) ws::PlayActionSound();
+  if (playSound) qln::PlayActionSound();
 }
 
 void AddFileByDialog(TWorkspace& ws, const std::string& path) {
-  if (ws::BusyNow()) return;
+  if (qln::BusyNow()) return;
   ws.ShowAbortCommand(true);
   ws.PendingFiles.assign(1, path);
   ReadPendingFiles(ws, true);
@@ -298,9 +300,9 @@ void AddFileByDialog(TWorkspace& ws, const std::string& path) {
 
 void DropFiles(TWorkspace& ws, const std::vector<std::string>& items,
                const TAddFolderOptions& options) {
-  if (ws::BusyNow()) return;
+  if (qln::BusyNow()) return;
   ws.UpdateStatus(1, LanguageText(43), "ignore");
-  ws::SetActionStartTick(ws::TickCount());
+  qln::SetActionStartTick(qln::TickCount());
   const size_t n = items.size();
   for (size_t i = 0; i < n; ++i) {
     const std::string& item = items[i];
@@ -308,15 +310,15 @@ void DropFiles(TWorkspace& ws, const std::vector<std::string>& items,
     if (IsFolder(item)) {
       AddFolder(ws, item, options, i + 1 == n);
     } else {
-      if (ws::IsTypeInList(item, ws::kMediaTypes)) ReadFileIntoRow(ws, item, -1);
-      if (ws::IsTypeInList(item, ws::kPlaylistTypes)) ImportPlaylist(ws, item);
+      if (qln::IsTypeInList(item, qln::MediaTypes)) ReadFileIntoRow(ws, item, -1);
+      if (qln::IsTypeInList(item, qln::PlaylistTypes)) ImportPlaylist(ws, item);
     }
-    ws::ProcessMessages();
-    ws::ShowProgress(ws, static_cast<int>(i * 100 / n));
+    UIHost().ProcessMessages();
+    qln::ShowProgress(ws, static_cast<int>(i * 100 / n));
     ws.UpdateStatus(1, LanguageText(43), std::string(ws::ExtractFileName(item)));
   }
   ws.RebuildColumns();
-  ws::ShowProgress(ws, 0);
+  qln::ShowProgress(ws, 0);
   ws.UpdateStatus(0, "", "");
 }
 

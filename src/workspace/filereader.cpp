@@ -18,6 +18,7 @@
 #include "tags/oggvorbis.h"
 #include "tags/twinvq.h"
 #include "tags/wmafile.h"
+#include "common/helpers.h"
 #include "workspace/wshelpers.h"
 
 namespace qln {
@@ -247,8 +248,8 @@ int64_t FileSizeOf(const std::string& path) {
 }
 
 bool ReadRowValues(const std::string& path, TRowValues& out) {
-  const std::string type = ws::CutExtension(path);
-  if (!ws::IsTypeInList(path, ws::kMediaTypes)) return false;
+  const std::string type = qln::CutExtension(path);
+  if (!qln::IsTypeInList(path, qln::MediaTypes)) return false;
 
   TReadValues v;
   if (type == "MP1" || type == "MP2" || type == "MP3") ReadMpeg(path, v);

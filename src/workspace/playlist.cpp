@@ -12,7 +12,8 @@
 #include "common/safefile.h"
 #include "common/system.h"
 #include "workspace/adding.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
 #include "workspace/wshelpers.h"
 
 namespace qln {
@@ -236,10 +237,10 @@ const TFPLitem* TFPLfile::Entry(int k) const {
 // ---- import ---------------------------------------------------------------------
 
 void ImportPlaylist(TWorkspace& ws, const std::string& path) {
-  if (ws::BusyNow()) return;
+  if (qln::BusyNow()) return;
   ws.ShowAbortCommand(true);
   ws.PendingFiles.clear();
-  const std::string type = ws::CutExtension(path);
+  const std::string type = qln::CutExtension(path);
   if (type == "PLS") {
     const auto values = ReadIniSection(path, "playlist");
     const int64_t n = ws::TryTextToInt(IniValue(values, "NumberofEntries")).value_or(0);
@@ -256,7 +257,7 @@ void ImportPlaylist(TWorkspace& ws, const std::string& path) {
       if (k >= 1 && k <= n) entries.emplace(k, value);  // the first of equal keys counts
     }
     for (const auto& [k, entry] : entries) {
-      if (ws::CheckAbort(ws)) return;
+      if (qln::CheckAbort(ws)) return;
       const std::string resolved = ResolvePlaylistEntry(entry, path);
       if (!resolved.empty()) ws.PendingFiles.push_back(resolved);
     }
@@ -265,7 +266,7 @@ void ImportPlaylist(TWorkspace& ws, const std::string& path) {
   } else if (type == "WPL") {
     static const std::string kMarker = "<MEDIA SRC=\"";
     for (const std::string& line : ReadLines(path)) {
-      if (ws::CheckAbort(ws)) return;
+      if (qln::CheckAbort(ws)) return;
       const size_t at = ws::UpperCaseUmlaut(line).find(kMarker);
       if (at == std::string::npos) continue;
       const size_t start = at + kMarker.size();
@@ -281,7 +282,7 @@ void ImportPlaylist(TWorkspace& ws, const std::string& path) {
       // Entries past the last record read do not exist: the loop stops there.
       const int last = std::min(fpl.Count(), fpl.EntriesRead());
       for (int k = 1; k <= last; ++k) {
-        if (ws::CheckAbort(ws)) return;
+        if (qln::CheckAbort(ws)) return;
         const TFPLitem* item = fpl.Entry(k);
         if (item && FileExists(item->path)) ws.PendingFiles.push_back(item->path);
       }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/helpers.h"
 #include "workspace/wshelpers.h"
 
 namespace qln::ws {

@@ -7,7 +7,8 @@
 #include "common/helpers.h"
 #include "common/language.h"
 #include "workspace/sortkeys.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
 #include "workspace/wshelpers.h"
 
 namespace qln {
@@ -253,7 +254,7 @@ void TWorkspace::RemoveRows(TItemSet set) {
     order_.erase(order_.begin() + row, order_.begin() + last + 1);
     Notify([&](TWorkspaceObserver& o) { o.RowsRemoved(row, last); });
     UpdateStatus(2, "ignore", "ignore");
-    ws::ProcessMessages();
+    UIHost().ProcessMessages();
   }
   if (order_.empty()) ClearRows();
   EndUpdate();
@@ -332,7 +333,7 @@ std::string TWorkspace::DisplayText(int field, std::string_view value) {
     // A script may have put other text here: it is shown as it stands.
     std::optional<int64_t> v = ws::TryTextToInt(value);
     if (!v) return std::string(value);
-    return field == fiLength ? ws::MilliSecondsToString(*v) : ws::BestSize(*v);
+    return field == fiLength ? ws::MilliSecondsToString(*v) : qln::BestSize(*v);
   }
   return std::string(value);
 }
@@ -436,7 +437,7 @@ void TWorkspace::SortRows(int field, bool descending) {
     for (size_t i = 0; i < n; ++i) {
       const uint32_t cell = Rec(order_[i]).cell[field];
       if (cell & kInline) values[i] = cell & ~kInline;
-      else if (ws::IsIntegerText(text(cell))) values[i] = ws::TryTextToInt(text(cell));
+      else if (qln::IsIntegerText(text(cell))) values[i] = ws::TryTextToInt(text(cell));
       if (values[i]) ++ints;
     }
     if (static_cast<size_t>(ints) == n) {
@@ -490,12 +491,12 @@ void TWorkspace::UpdateStatus(int state, const std::string& actionName,
   const int p = status_.progress;
   status_.entry[0] = ReplaceAllFunc(LanguageText(109), "%s", std::to_string(p) + "%");
   status_.entry[2] = counts;
-  status_.entry[3] = ReplaceAllFunc(LanguageText(22), "%s", ws::RemainingTime(p));
+  status_.entry[3] = ReplaceAllFunc(LanguageText(22), "%s", qln::RemainingTime(p));
   if (state == 0) {
-    ws::SetActionRunning(false);
+    qln::SetActionRunning(false);
     status_.entry[1] = ReplaceAllFunc(LanguageText(110), "%s", LanguageText(41));
   } else if (state == 1) {
-    ws::SetActionRunning(true);
+    qln::SetActionRunning(true);
     status_.entry[1] = ReplaceAllFunc(LanguageText(110), "%s", LanguageText(42));
   }
   if (actionName != "ignore") status_.entry[4] = actionName;

@@ -18,17 +18,9 @@
 
 namespace qln::ws {
 
-const char* const kMediaTypes = MediaTypes;
-const char* const kPlaylistTypes = PlaylistTypes;
-const char* const kEditableTypes = EditableTypes;
-const char* const kID3v2Types = ID3v2Types;
-const char* const kID3v1Types = ID3v1Types;
-
 void UpperCaseUmlautInPlace(std::string& s) { s = qln::UpperCaseUmlaut(std::move(s)); }
 
 std::string UpperCaseUmlaut(std::string_view s) { return qln::UpperCaseUmlaut(std::string(s)); }
-
-bool IsIntegerText(std::string_view s) { return qln::IsIntegerText(s); }
 
 std::optional<int64_t> TryTextToInt(std::string_view s) {
   if (s.empty()) return -1;
@@ -52,24 +44,12 @@ int64_t StringToMilliSeconds(std::string_view s) {
   }
 }
 
-std::string BestSize(int64_t n) { return qln::BestSize(n); }
-
 double StringToKBytes(std::string_view s) {
   try {
     return qln::StringToKBytes(std::string(s));
   } catch (const std::exception&) {
     return 0;
   }
-}
-
-std::string CutExtension(std::string_view path) { return qln::CutExtension(path); }
-
-bool IsTypeInList(std::string_view path, std::string_view list) {
-  return qln::IsTypeInList(path, list);
-}
-
-bool MatchesMask(std::string_view text, std::string_view mask, bool ignoreCase) {
-  return qln::MatchesMask(text, mask, ignoreCase);
 }
 
 std::string_view ExtractFileName(std::string_view path) {

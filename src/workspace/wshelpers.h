@@ -16,8 +16,6 @@ namespace qln::ws {
 std::string UpperCaseUmlaut(std::string_view s);
 void UpperCaseUmlautInPlace(std::string& s);
 
-// Decimal digits, optionally after one leading "-" that is followed by something; true for "".
-bool IsIntegerText(std::string_view s);
 // "" -> -1; a decimal integer -> its value; anything else -> nullopt (the shared
 // helper raises a conversion error there).
 std::optional<int64_t> TryTextToInt(std::string_view s);
@@ -25,24 +23,8 @@ std::optional<int64_t> TryTextToInt(std::string_view s);
 std::string MilliSecondsToString(int64_t ms);
 // Number of ":" decides the form; fields that are not numbers count as 0.
 int64_t StringToMilliSeconds(std::string_view s);
-// "0.00 KB" / "0.00 MB" / "0.00 GB" with the locale's decimal separator.
-std::string BestSize(int64_t n);
+
 double StringToKBytes(std::string_view s);
-
-// Upper-case extension without the dot ("" when the name has none).
-std::string CutExtension(std::string_view path);
-// `list` is a type list such as "MP3, OGG, ".
-bool IsTypeInList(std::string_view path, std::string_view list);
-
-extern const char* const kMediaTypes;
-extern const char* const kPlaylistTypes;
-extern const char* const kEditableTypes;
-extern const char* const kID3v2Types;
-extern const char* const kID3v1Types;
-
-// Whole-text wildcard match: "*" any run, "?" one character (one UTF-8 sequence);
-// with ignoreCase, a-z match A-Z.
-bool MatchesMask(std::string_view text, std::string_view mask, bool ignoreCase);
 
 // File name and folder of a path ("/" separated; the folder keeps its trailing "/").
 std::string_view ExtractFileName(std::string_view path);

@@ -13,7 +13,8 @@
 #include "workspace/adding.h"
 #include "workspace/filereader.h"
 #include "workspace/playlist.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
 #include "workspace/wshelpers.h"
 #include "wstestutil.h"
 
@@ -27,7 +28,7 @@ class Adding : public ::testing::Test {
   void SetUp() override {
     SetWorkspaceTexts();
     SetUIHost(&host);
-    ws::SetActionRunning(false);
+    qln::SetActionRunning(false);
   }
   void TearDown() override { SetUIHost(nullptr); }
   // A file of `size` bytes (sparse: nothing but its size matters to the scan).
@@ -92,7 +93,7 @@ TEST_F(Adding, TypesInFixedOrderThenSubfoldersDepthFirst) {
                                               "x.ogg", "x.wma", "x.asf", "x.ape", "x.flac",
                                               "x.aac", "x.mpc", "x.vqf", "sub/a.mp3",
                                               "sub/deeper/b.ogg"}));
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
   EXPECT_FALSE(ws_.AbortCommandVisible());
 }
 
@@ -143,7 +144,7 @@ TEST_F(Adding, AddingTwiceDoublesAndEmptyFolderStaysIdle) {
   TWorkspace w;
   AddFolder(w, empty.Path(), options, false);
   EXPECT_EQ(w.RowCount(), 0);
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
   EXPECT_FALSE(w.AbortCommandVisible());
   AddFolder(w, dir.File("missing/"), options, false);  // silently nothing
   EXPECT_EQ(w.RowCount(), 0);
@@ -159,7 +160,7 @@ TEST_F(Adding, AbortDuringReadKeepsRowsAlreadyRead) {
   AddFolder(ws_, dir.Path(), options, false);
   EXPECT_EQ(ws_.RowCount(), 10);
   EXPECT_TRUE(ws_.PendingFiles.empty());
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
   EXPECT_FALSE(ws_.AbortCommandVisible());
   ASSERT_FALSE(LogEntries().empty());
   EXPECT_EQ(LogEntries().front().message, "Action aborted");
@@ -280,7 +281,7 @@ TEST_F(Adding, DropsFilesFoldersAndPlaylists) {
             options);
   EXPECT_EQ(Names(ws_),
             (std::vector<std::string>{"single.wma", "in/a.mp3", "in/b.ogg", "single.wma"}));
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
 }
 
 // ---- playlists -------------------------------------------------------------------

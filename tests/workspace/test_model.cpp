@@ -10,7 +10,9 @@
 
 #include "common/log.h"
 #include "workspace/sortkeys.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
+#include "common/helpers.h"
 #include "workspace/wshelpers.h"
 #include "wstestutil.h"
 
@@ -24,7 +26,7 @@ class WorkspaceModel : public ::testing::Test {
   void SetUp() override {
     SetWorkspaceTexts();
     SetUIHost(&host);
-    ws::SetActionRunning(false);
+    qln::SetActionRunning(false);
   }
   void TearDown() override { SetUIHost(nullptr); }
   TFakeHost host;
@@ -184,7 +186,7 @@ TEST(DisplayText, EmptyAndOddNumbers) {
   EXPECT_EQ(TWorkspace::DisplayText(3, "3600000"), "1:00:00");
   EXPECT_EQ(TWorkspace::DisplayText(3, "abc"), "abc");  // a script's text is shown as it is
   EXPECT_EQ(TWorkspace::DisplayText(4, "5242880"), "5.00 MB");
-  EXPECT_EQ(TWorkspace::DisplayText(4, ""), ws::BestSize(-1));
+  EXPECT_EQ(TWorkspace::DisplayText(4, ""), qln::BestSize(-1));
   EXPECT_EQ(TWorkspace::DisplayText(1, "x"), "x");
 }
 
@@ -237,7 +239,7 @@ TEST(SortKeys, SizeKeyMatchesTheShownText) {
   for (int i = 0; i < 20000; ++i) sizes.push_back(rng() % 0x7fffffff);
   for (int i = 0; i < 2000; ++i) sizes.push_back(rng() % 4000000);
   for (int64_t n : sizes)
-    ASSERT_EQ(ws::SizeKeyValue(n), ws::StringToKBytes(ws::BestSize(n))) << n;
+    ASSERT_EQ(ws::SizeKeyValue(n), ws::StringToKBytes(qln::BestSize(n))) << n;
 }
 
 TEST_F(WorkspaceModel, SortingFollowsTheComparisonOfEachField) {
@@ -320,7 +322,7 @@ TEST_F(WorkspaceModel, StatusTexts) {
   EXPECT_EQ(w.Status().entry[1], "State: busy");
   EXPECT_EQ(w.Status().entry[4], "Reading files");
   EXPECT_EQ(w.Status().entry[5], ".../music/a.mp3");
-  EXPECT_TRUE(ws::ActionRunning());
+  EXPECT_TRUE(qln::ActionRunning());
   w.UpdateStatus(2, "ignore", "ignore");  // unchanged texts stay
   EXPECT_EQ(w.Status().entry[4], "Reading files");
   EXPECT_EQ(w.Status().entry[5], ".../music/a.mp3");
@@ -328,36 +330,36 @@ TEST_F(WorkspaceModel, StatusTexts) {
   w.UpdateStatus(0, "", "/music/a.mp3");
   EXPECT_EQ(w.Status().entry[5], ".../a.mp3");
   EXPECT_EQ(w.Status().entry[1], "State: idle");
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
 }
 
 TEST_F(WorkspaceModel, AbortRequestOnlyWhileTheCommandIsVisible) {
   TWorkspace w;
   w.RequestAbort();
   EXPECT_FALSE(w.AbortRequested());
-  EXPECT_FALSE(ws::CheckAbort(w));
+  EXPECT_FALSE(qln::CheckAbort(w));
   w.ShowAbortCommand(true);
   w.UpdateStatus(1, "x", "");
   w.SetProgress(50);
   w.RequestAbort();
   ClearLog();
-  EXPECT_TRUE(ws::CheckAbort(w));
+  EXPECT_TRUE(qln::CheckAbort(w));
   EXPECT_FALSE(w.AbortRequested());
   EXPECT_FALSE(w.AbortCommandVisible());
   EXPECT_EQ(w.Progress(), 0);
-  EXPECT_FALSE(ws::ActionRunning());
+  EXPECT_FALSE(qln::ActionRunning());
   ASSERT_FALSE(LogEntries().empty());
   EXPECT_EQ(LogEntries().front().message, "Action aborted");
   EXPECT_EQ(LogEntries().front().level, LogWarning);
 }
 
 TEST_F(WorkspaceModel, BusyNowWarns) {
-  ws::SetActionRunning(true);
-  EXPECT_TRUE(ws::BusyNow());
+  qln::SetActionRunning(true);
+  EXPECT_TRUE(qln::BusyNow());
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0], "Busy");
-  ws::SetActionRunning(false);
-  EXPECT_FALSE(ws::BusyNow());
+  qln::SetActionRunning(false);
+  EXPECT_FALSE(qln::BusyNow());
 }
 
 namespace {

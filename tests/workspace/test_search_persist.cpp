@@ -9,7 +9,8 @@
 #include "testutil.h"
 #include "workspace/persistence.h"
 #include "workspace/search.h"
-#include "workspace/wsaction.h"
+#include "common/action.h"
+#include "common/uihost.h"
 #include "workspace/wshelpers.h"
 #include "wstestutil.h"
 
@@ -23,7 +24,7 @@ class SearchRows : public ::testing::Test {
   void SetUp() override {
     SetWorkspaceTexts();
     SetUIHost(&host);
-    ws::SetActionRunning(false);
+    qln::SetActionRunning(false);
     w.InsertRow(-1, Row({{0, "01.mp3"}, {1, "The Beatles"}, {2, "Help"}, {3, "90000"},
                          {4, "123456"}, {13, "/music/beatles/"}}));
     w.InsertRow(-1, Row({{0, "02.mp3"}, {1, "The Beatles"}, {2, "Live at the BBC"},

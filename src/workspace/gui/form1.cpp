@@ -543,7 +543,7 @@ void TForm1::PreparePopup() {
   Action("UnselectedItems1Item")->setVisible(rows - ticked > 0);
   for (int row : ws_.ItemsOf(TItemSet::Marked)) {
     const std::string type = AsciiUpperCase(ws_.GetField(row, fiFiletype));
-    if (!IsTypeInList("x." + type, "AAC, APE, ASF, FLAC, MP1, MP2, MP3, MPC, OGG, VQF, WMA, CDA, "))
+    if (!IsTypeInList("x." + type, MediaTypes))
       continue;
     if (QAction* a = Action(("x" + type + "Item").c_str())) a->setVisible(true);
   }
@@ -930,7 +930,7 @@ void TForm1::ShowSelectionDetails() {
   if (marked.size() == 1) {
     const int r = marked[0];
     const std::string caption = ws_.Caption(r);
-    if (!IsTypeInList(caption, "AAC, APE, ASF, FLAC, MP1, MP2, MP3, MPC, OGG, VQF, WMA, CDA, ")) {
+    if (!IsTypeInList(caption, MediaTypes)) {
       detailsGroup_->AddText(QString::fromStdString(ws_.FullPath(r)), true);
       detailsGroup_->AddText(QString::fromStdString(FileTypeFromExt("inode/directory")));
     } else {
