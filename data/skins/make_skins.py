@@ -1,21 +1,32 @@
 #!/usr/bin/env python3
-"""Draws the bitmaps of the skin "Forest" (24-bit uncompressed BMP files).
+"""Draws the bitmaps of the shipped skins (24-bit uncompressed BMP files).
 
 The action bar's palette sits in column x = 1 of background.bmp: one colour per
 band of six rows, sampled at y = 1, 7, 13, 19, 25, 31 and 37.
-Run it in this folder: python3 make_skin.py
+Run it in this folder: python3 make_skins.py [SKIN...]   (default: every skin)
 """
 import math
+import os
 import struct
+import sys
 
-ACCENT = (38, 96, 64)         # bar background, list selection, log toggle
-GROUP = (250, 252, 247)      # group background, selection text
-HEADER = (228, 238, 226)     # group header background
-TEXT = (30, 44, 34)           # text
-HOT_TEXT = (196, 120, 28)    # hovered text, italic labels
-CAPTION = (28, 72, 46)        # group caption text
-HOT_CAPTION = (196, 120, 28)  # hovered group caption
-PALETTE = [ACCENT, GROUP, HEADER, TEXT, HOT_TEXT, CAPTION, HOT_CAPTION]
+# Per skin: the palette (accent: bar background, list selection, log toggle; group:
+# group background, selection text; header: group header background; text; hot text:
+# hovered text, italic labels; caption: group caption text; hot caption), the dark end
+# of the bar's gradient, the player's gradient, the analyser's bright top, whether the
+# list wallpaper is hatched, and the wallpaper's size.
+SKINS = {
+    "QLN": dict(
+        palette=[(47, 74, 122), (255, 255, 255), (232, 237, 245), (31, 41, 51),
+                 (47, 111, 237), (31, 58, 104), (47, 111, 237)],
+        bar_dark=(20, 30, 52), player=((36, 44, 62), (22, 27, 39)),
+        analyzer_top=(120, 200, 255), hatched=False, wallpaper_size=32),
+    "Forest": dict(
+        palette=[(38, 96, 64), (250, 252, 247), (228, 238, 226), (30, 44, 34),
+                 (196, 120, 28), (28, 72, 46), (196, 120, 28)],
+        bar_dark=(14, 40, 26), player=((34, 58, 42), (18, 32, 22)),
+        analyzer_top=(240, 200, 110), hatched=True, wallpaper_size=64),
+}
 
 
 def write_bmp(name, width, height, pixel):
@@ -48,7 +59,7 @@ def smooth(edge0, edge1, v):
 def background(x, y):
     if x <= 2 and y < 42:
         return PALETTE[y // 6]
-    top, bottom = ACCENT, mix(ACCENT, (14, 40, 26), 0.55)
+    top, bottom = ACCENT, mix(ACCENT, SKIN["bar_dark"], 0.55)
     return mix(top, bottom, y / 599)
 
 
@@ -81,12 +92,12 @@ def group0(x, y):
 
 
 def player_background(x, y):
-    return mix((34, 58, 42), (18, 32, 22), y / 63)
+    return mix(SKIN["player"][0], SKIN["player"][1], y / 63)
 
 
 def analyzer_bar(x, y):
     # top of the bar bright, bottom deep: drawn from the bottom up by the player
-    return mix((240, 200, 110), HOT_TEXT, y / 63)
+    return mix(SKIN["analyzer_top"], HOT_TEXT, y / 63)
 
 
 def hint(x, y):
@@ -99,8 +110,8 @@ def hint(x, y):
 
 
 def wallpaper(x, y):
-    # pale paper with faint diagonal hatching; (0, 0) is the list colour
-    if (x + y) % 16 == 8:
+    # (0, 0) is the list colour; a hatched wallpaper has faint diagonal lines
+    if SKIN["hatched"] and (x + y) % 16 == 8:
         return mix(GROUP, ACCENT, 0.05)
     return GROUP
 
@@ -129,14 +140,27 @@ def checkbox(ticked):
     return draw
 
 
-write_bmp("background.bmp", 280, 600, background)
-write_bmp("status.bmp", 248, 48, status)
-write_bmp("group0.bmp", 32, 32, group0)
-write_bmp("player_background.bmp", 420, 64, player_background)
-write_bmp("player_analyzer_bar.bmp", 8, 64, analyzer_bar)
-write_bmp("hint.bmp", 16, 16, hint)
-write_bmp("preview_wallpaper.bmp", 64, 64, wallpaper)
-write_bmp("up.bmp", 9, 5, arrow(True))
-write_bmp("down.bmp", 9, 5, arrow(False))
-write_bmp("check.bmp", 16, 16, checkbox(True))
-write_bmp("uncheck.bmp", 16, 16, checkbox(False))
+def draw_skin(name):
+    global SKIN, PALETTE, ACCENT, GROUP, HEADER, TEXT, HOT_TEXT, CAPTION, HOT_CAPTION
+    SKIN = SKINS[name]
+    PALETTE = SKIN["palette"]
+    ACCENT, GROUP, HEADER, TEXT, HOT_TEXT, CAPTION, HOT_CAPTION = PALETTE
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
+    size = SKIN["wallpaper_size"]
+    for file, width, height, pixel in [
+            ("background.bmp", 280, 600, background),
+            ("status.bmp", 248, 48, status),
+            ("group0.bmp", 32, 32, group0),
+            ("player_background.bmp", 420, 64, player_background),
+            ("player_analyzer_bar.bmp", 8, 64, analyzer_bar),
+            ("hint.bmp", 16, 16, hint),
+            ("preview_wallpaper.bmp", size, size, wallpaper),
+            ("up.bmp", 9, 5, arrow(True)),
+            ("down.bmp", 9, 5, arrow(False)),
+            ("check.bmp", 16, 16, checkbox(True)),
+            ("uncheck.bmp", 16, 16, checkbox(False))]:
+        write_bmp(os.path.join(folder, file), width, height, pixel)
+
+
+for skin_name in sys.argv[1:] or SKINS:
+    draw_skin(skin_name)
